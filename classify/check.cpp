@@ -1,5 +1,7 @@
 #include "classify/check.h"
 
+#include <array>
+
 #include "classify/prefix_lookup.h"
 
 namespace numvora::classify {
@@ -53,33 +55,51 @@ bool isNumeric(std::u16string_view text) {
     return sawDigit && i == n;
 }
 
+namespace {
+
+// The range of each second digit, or none.
+constexpr std::array<std::int8_t, 10> kRangeBySecondDigit = {-1, -1, 3, -1, -1, -1, -1, 2, 1, 0};
+static_assert(kRangeBySecondDigit[9] == static_cast<std::int8_t>(Range::r090));
+static_assert(kRangeBySecondDigit[8] == static_cast<std::int8_t>(Range::r080));
+static_assert(kRangeBySecondDigit[7] == static_cast<std::int8_t>(Range::r070));
+static_assert(kRangeBySecondDigit[2] == static_cast<std::int8_t>(Range::r020));
+
+// The tests from the prefix on, once the text is numeric and long enough; d holds
+// the values of the first seven of the last eleven characters.
+Outcome classifyDigits(const int (&d)[7]) {
+    if (d[0] != 0 || d[2] != 0) return {InputError::BadPrefix};
+    const std::int8_t range = kRangeBySecondDigit[static_cast<std::size_t>(d[1])];
+    if (range < 0) return {InputError::BadSecondDigit};
+    return {InputError::None, lookupPrefix(static_cast<Range>(range), d[3], d[4], d[5], d[6])};
+}
+
+// The common case, eleven ASCII digits, without the general number test.
+bool isElevenAsciiDigits(std::u16string_view text) {
+    if (text.size() != 11) return false;
+    unsigned outside = 0;
+    for (const char16_t c : text) outside |= static_cast<unsigned>(c - u'0') > 9U ? 1U : 0U;
+    return outside == 0;
+}
+
+}  // namespace
+
 Outcome classifyNumber(std::u16string_view carri) {
     if (carri.size() > kMaxCheckedLength) throw TextTooLong();
     const auto length = static_cast<std::int16_t>(carri.size());
+
+    int d[7];
+    if (isElevenAsciiDigits(carri)) {
+        for (int i = 0; i < 7; ++i) d[i] = carri[static_cast<std::size_t>(i)] - u'0';
+        return classifyDigits(d);
+    }
 
     if (!isNumeric(carri)) return {InputError::NotNumeric};
     if (length < 11) return {InputError::TooShort};
 
     // d1 to d7 sit at the 1-based positions L-10 to L-4.
     const std::u16string_view digits = carri.substr(static_cast<std::size_t>(length - 11), 7);
-    const int d1 = digitValue(digits[0]);
-    const int d3 = digitValue(digits[2]);
-    if (d1 != 0 || d3 != 0) return {InputError::BadPrefix};
-
-    const int d2 = digitValue(digits[1]);
-    const int d4 = digitValue(digits[3]);
-    const int d5 = digitValue(digits[4]);
-    const int d6 = digitValue(digits[5]);
-    const int d7 = digitValue(digits[6]);
-    Range range{};
-    switch (d2) {
-        case 9: range = Range::r090; break;
-        case 8: range = Range::r080; break;
-        case 7: range = Range::r070; break;
-        case 2: range = Range::r020; break;
-        default: return {InputError::BadSecondDigit};
-    }
-    return {InputError::None, lookupPrefix(range, d4, d5, d6, d7)};
+    for (int i = 0; i < 7; ++i) d[i] = digitValue(digits[static_cast<std::size_t>(i)]);
+    return classifyDigits(d);
 }
 
 void Check(CheckView& view, std::u16string_view carri, std::int16_t intDADflg) {
