@@ -189,6 +189,31 @@ TEST(Check, NumericFormsThatPassAndReadAsZero) {
     }
 }
 
+TEST(Check, FullWidthDigitsAnswerLikeAsciiOnEveryPrefix) {
+    // Eleven ASCII digits take a shorter road than other numeric texts; both
+    // must agree on every cell of every table.
+    for (int prefix = 0; prefix < 100000; ++prefix) {
+        std::u16string ascii =
+            u"0000000"
+            u"1234";
+        std::u16string wide =
+            u"０００００００"
+            u"1234";
+        const int d2 = prefix / 10000;
+        const int rest[4] = {prefix / 1000 % 10, prefix / 100 % 10, prefix / 10 % 10, prefix % 10};
+        ascii[1] = static_cast<char16_t>(u'0' + d2);
+        wide[1] = static_cast<char16_t>(u'\uFF10' + d2);
+        for (int i = 0; i < 4; ++i) {
+            ascii[3 + i] = static_cast<char16_t>(u'0' + rest[i]);
+            wide[3 + i] = static_cast<char16_t>(u'\uFF10' + rest[i]);
+        }
+        const Outcome a = classifyNumber(ascii);
+        const Outcome w = classifyNumber(wide);
+        ASSERT_EQ(a.error, w.error) << prefix;
+        ASSERT_EQ(a.code, w.code) << prefix;
+    }
+}
+
 TEST(Check, TextOverTheSixteenBitLengthFailsBeforeAnyTest) {
     for (const std::u16string& text : {std::u16string(32768, u'x'), std::u16string(32768, u'0'),
                                        u"0901234567" + std::u16string(40000, u'8')}) {
