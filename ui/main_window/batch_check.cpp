@@ -1,0 +1,139 @@
+#include "ui/main_window/batch_check.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "classify/captions.h"
+#include "classify/result_line.h"
+#include "textio/line_reader.h"
+
+namespace numvora::ui {
+
+namespace {
+
+constexpr float kInt16Max = std::numeric_limits<std::int16_t>::max();
+
+// A width as a 16-bit count of twips: rounded to the nearest, halves to the
+// even neighbour; beyond 16 bits is a failure.
+std::int16_t roundedWidth(float width) {
+    const float rounded = std::nearbyint(width);  // the default rounding mode rounds halves to even
+    if (!(rounded <= kInt16Max && rounded >= -kInt16Max - 1)) throw BatchFailure("width beyond 32767 twips");
+    return static_cast<std::int16_t>(rounded);
+}
+
+}  // namespace
+
+BatchCheck::BatchCheck(BatchWindows& windows, std::size_t expectedLines)
+    : windows_(windows), numberBoxWidth_(windows.numberBoxWidth()) {
+    pendingLines_.reserve(expectedLines);
+    windows_.setCaptionText(u"");
+}
+
+std::u16string_view BatchCheck::captionTextOf(int caption) const {
+    if (caption == kNoCaption) return {};
+    if (caption == kErrorMarkCaption) return classify::kErrorMark;
+    return classify::captionText(static_cast<classify::Code>(caption));
+}
+
+float BatchCheck::widthOf(int caption) {
+    auto& width = captionWidths_[static_cast<std::size_t>(caption)];
+    if (!width) width = windows_.captionWidthFor(captionTextOf(caption));
+    return *width;
+}
+
+void BatchCheck::checkLine(std::u16string_view line) {
+    classify::Check(*this, line, 1);
+    if (caption_ == kNoCaption) caption_ = kErrorMarkCaption;
+    pendingLines_.push_back(classify::resultLine(line, captionTextOf(caption_)));
+
+    const std::int16_t estimate = roundedWidth(widthOf(caption_) + numberBoxWidth_ + 50.0F);
+    if (estimate > runningMaximum_) {
+        runningMaximum_ = estimate;
+        const int listWidth = estimate + 100;
+        if (listWidth > kInt16Max) throw BatchFailure("list width beyond 32767 twips");
+        windows_.setListWidth(static_cast<float>(listWidth));
+        windows_.setWindowWidth(windows_.listWidth() + 100.0F);
+        const float client = windows_.windowClientWidth();
+        windows_.setListLeft((client - windows_.listWidth()) / 2.0F);
+    }
+    caption_ = kNoCaption;
+}
+
+void BatchCheck::finish() {
+    caption_ = kNoCaption;
+    flush();
+}
+
+void BatchCheck::flush() {
+    if (!pendingLines_.empty()) {
+        windows_.appendResultLines(std::move(pendingLines_));
+        pendingLines_.clear();
+    }
+    // In the order in which Check applies them; only the last of each counts.
+    if (caption_ != shownCaption_) {
+        windows_.setCaptionText(captionTextOf(caption_));
+        shownCaption_ = caption_;
+    }
+    if (pendingFocus_) windows_.focusNumberBox();
+    if (pendingSelectionStart_) windows_.setSelectionStart(*pendingSelectionStart_);
+    if (pendingSelectionLength_) windows_.setSelectionLength(*pendingSelectionLength_);
+    if (pendingCaptionLeft_) windows_.setCaptionLeft(*pendingCaptionLeft_);
+    pendingFocus_ = false;
+    pendingSelectionStart_.reset();
+    pendingSelectionLength_.reset();
+    pendingCaptionLeft_.reset();
+}
+
+void BatchCheck::setCaption(classify::Code code) { caption_ = static_cast<int>(code); }
+
+float BatchCheck::captionWidth() { return caption_ == kNoCaption ? 0.0F : widthOf(caption_); }
+
+float BatchCheck::clientWidth() {
+    // The main window has a fixed size: one reading serves the whole drop.
+    if (!formClientWidth_) formClientWidth_ = windows_.clientWidth();
+    return *formClientWidth_;
+}
+
+void BatchCheck::setCaptionLeft(float left) { pendingCaptionLeft_ = left; }
+
+void BatchCheck::focusNumberBox() { pendingFocus_ = true; }
+
+void BatchCheck::setSelectionStart(std::int32_t start) { pendingSelectionStart_ = start; }
+
+void BatchCheck::setSelectionLength(std::int32_t length) { pendingSelectionLength_ = length; }
+
+// The two calls that reach the windows at once (ErrM's, for the one input
+// error still reported in a batch) find them up to date, as the box lets
+// them paint.
+void BatchCheck::setNumberText(std::u16string_view text) {
+    flush();
+    windows_.setNumberText(text);
+}
+
+void BatchCheck::showWarning(std::u16string_view text, std::u16string_view title) {
+    flush();
+    windows_.showWarning(text, title);
+}
+
+bool runBatch(BatchWindows& windows, const std::optional<std::filesystem::path>& file,
+              textio::Cp932Codec& codec) {
+    std::optional<BatchCheck> batch;
+    try {
+        if (!file) throw BatchFailure("no file in the dropped data");
+        const textio::Lines lines = textio::readLines(*file, codec);
+        batch.emplace(windows, lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) batch->checkLine(lines[i]);
+        batch->finish();
+        windows.showResultWindow();
+        return true;
+    } catch (const std::exception&) {
+        // Nothing is undone: the lines so far stay in the list, the caption
+        // keeps what it held.
+        if (batch) batch->flush();
+        windows.showWarning(kFileErrorMessage, classify::kMessageTitle);
+        return false;
+    }
+}
+
+}  // namespace numvora::ui
