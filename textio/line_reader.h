@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ public:
 
 private:
     friend Lines splitLines(std::u16string text);
+    friend class LineChunkReader;
     std::u16string text_;
     std::vector<std::pair<std::size_t, std::size_t>> spans_;  // offset, length
 };
@@ -43,7 +45,37 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Opens a file for reading its bytes in binary mode.  Throws ReadFailure
+// (a folder, a missing file, no right to read).
+std::ifstream openForReading(const std::filesystem::path& path);
+
+// The plain reason for a read that has just failed on a stream.
+std::string lastReadFailureReason();
+
 // Reads and decodes the whole file.  Throws ReadFailure.
 Lines readLines(const std::filesystem::path& path, Cp932Codec& codec);
+
+// The same decoding and splitting for input that arrives piece by piece, so
+// that a large file needs no more memory than one piece.  A piece may end
+// anywhere, even inside a character or between CR and LF.
+class LineChunkReader {
+public:
+    explicit LineChunkReader(Cp932Codec& codec) : codec_(codec) {}
+    // Takes the next piece and returns the lines it completed (valid until
+    // the next call).
+    const Lines& feed(std::string_view bytes);
+    // The end of the input: returns the last, unended line if there is one.
+    const Lines& finish();
+
+private:
+    enum class Encoding { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
+    void decideEncoding(bool atEnd);
+    void decodeAndSplit(std::size_t byteCount);
+
+    Cp932Codec& codec_;
+    Encoding encoding_ = Encoding::Undecided;
+    std::string pending_;  // bytes not yet decoded
+    Lines lines_;
+};
 
 }  // namespace numvora::textio

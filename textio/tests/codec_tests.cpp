@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "classify/captions.h"
+#include "textio/text_codec.h"
+
+namespace numvora::textio {
+namespace {
+
+struct DecodeCase {
+    std::string bytes;
+    std::u16string text;
+};
+
+TEST(Cp932Codec, DecodesWindowsCodePage932) {
+    const DecodeCase cases[] = {
+        {"09012345678", u"09012345678"},
+        {"\x81\x60", u"\uFF5E"},            // wave dash as Windows maps it
+        {"\x87\x40", u"\u2460"},            // NEC special row
+        {"\x5C\x7E", u"\\~"},               // ASCII, not yen sign and overline
+        {"\x1A\x1C\x7F", u"\x1A\x1C\x7F"},  // control codes unswapped
+        {"\xB1\xDD", u"\uFF71\uFF9D"},      // half-width katakana
+        {"\x82\xA0\x8C\x67", u"あ携"},
+        {"\xED\x40\xFA\x40", u"\u7E8A\u2170"},  // NEC-selected and IBM extensions
+        {"\xF0\x40", u"\uE000"},                // user-defined area
+        {"a\x81", u"a\uFFFD"},                  // lead byte at the end
+        {"\x81\r\n", u"\uFFFD\r\n"},            // a broken pair keeps the line end
+        {"\x80\xA0\xFD", u"\uFFFD\uFFFD\uFFFD"},
+    };
+    auto codec = makeCp932Codec();
+    for (const auto& c : cases) {
+        std::u16string out = u"<";
+        codec->decode(c.bytes, out);
+        EXPECT_EQ(out, u"<" + c.text) << "bytes: " << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(Cp932Codec, EncodesToTheBytesWindowsWrites) {
+    const struct {
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {u"0901\r\n", "0901\r\n"},
+        {u"\uFF5E\u2460\u2192", "\x81\x60\x87\x40\x81\xA8"},
+        {u"\u2252\u2170\uFFE2", "\x81\xE0\xFA\x40\x81\xCA"},  // duplicates go where Windows puts them
+        {u"エラー", "\x83\x47\x83\x89\x81\x5B"},
+        {u"\x1A\x7F", "\x1A\x7F"},
+        {u"\uE000", "\xF0\x40"},
+    };
+    auto codec = makeCp932Codec();
+    for (const auto& c : cases) {
+        std::string out = "<";
+        EXPECT_FALSE(codec->encode(c.text, out).has_value());
+        EXPECT_EQ(out, "<" + c.bytes) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(Cp932Codec, ReportsTheFirstCharacterItCannotHold) {
+    const struct {
+        std::u16string text;
+        std::size_t position;
+        char32_t character;
+    } cases[] = {
+        {u"09\u00A5\u00A5", 2, 0xA5},  // yen sign: no best-fit guess
+        {u"\u3042\U0001F600", 1, 0x1F600},
+        {u"ab\xD800z", 2, 0xD800},  // unpaired surrogate
+        {u"\uFFFD", 0, 0xFFFD},
+        {u"\u301C", 0, 0x301C},  // wave dash of JIS, not of Windows
+    };
+    auto codec = makeCp932Codec();
+    for (const auto& c : cases) {
+        std::string out;
+        const auto failure = codec->encode(c.text, out);
+        ASSERT_TRUE(failure.has_value()) << testing::PrintToString(c.text);
+        EXPECT_EQ(failure->position, c.position);
+        EXPECT_EQ(failure->character, c.character);
+    }
+}
+
+TEST(Cp932Codec, EveryCaptionSurvivesARoundTrip) {
+    auto codec = makeCp932Codec();
+    for (std::size_t i = 0; i < classify::kCaptionCount; ++i) {
+        const auto text = classify::captionText(static_cast<classify::Code>(i));
+        std::string bytes;
+        ASSERT_FALSE(codec->encode(text, bytes).has_value()) << i;
+        std::u16string back;
+        codec->decode(bytes, back);
+        EXPECT_EQ(back, text) << i;
+    }
+}
+
+}  // namespace
+}  // namespace numvora::textio

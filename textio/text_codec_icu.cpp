@@ -1,0 +1,160 @@
+// Code page 932 through ICU.  ICU's "ibm-943_P15A-2003" table is Windows code
+// page 932 (81 60 is U+FF5E, 87 40 is U+2460, 5C is U+005C) except for three
+// control codes that IBM's table swaps (1A, 1C, 7F).  Bytes below 80 are
+// therefore never given to ICU: they are ASCII in code page 932, and skipping
+// the converter for them is also what makes plain number files fast.
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "textio/text_codec.h"
+
+namespace numvora::textio {
+namespace {
+
+constexpr const char* kConverterName = "ibm-943_P15A-2003";
+
+constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// An invalid or unassigned byte sequence becomes U+FFFD.  (ICU's own
+// substitute would be U+001A for a single byte, a control code that a
+// reader could not tell from a real one.)
+void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                                    UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) return;
+    static constexpr UChar kReplacement = 0xFFFD;
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using ConverterHandle = std::unique_ptr<UConverter, ConverterCloser>;
+
+class IcuCp932Codec final : public Cp932Codec {
+public:
+    IcuCp932Codec() {
+        UErrorCode status = U_ZERO_ERROR;
+        converter_.reset(ucnv_open(kConverterName, &status));
+        if (U_FAILURE(status) || !converter_) {
+            throw std::runtime_error(std::string("code page 932 converter unavailable: ") +
+                                     u_errorName(status));
+        }
+        ucnv_setToUCallBack(converter_.get(), substituteReplacementCharacter, nullptr, nullptr, nullptr,
+                            &status);
+        ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              &status);
+        ucnv_setFallback(converter_.get(), false);  // no best-fit guesses: exact mappings only
+        if (U_FAILURE(status)) {
+            throw std::runtime_error(std::string("code page 932 converter unusable: ") + u_errorName(status));
+        }
+    }
+
+    void decode(std::string_view bytes, std::u16string& out) override {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t size = bytes.size();
+        std::size_t i = 0;
+        while (i < size) {
+            if (data[i] < 0x80) {
+                out.push_back(static_cast<char16_t>(data[i]));
+                ++i;
+                continue;
+            }
+            // A run of non-ASCII characters; a lead byte takes its trail byte
+            // along only when that is a valid trail, so a broken pair never
+            // swallows the line end that follows it.
+            std::size_t end = i;
+            while (end < size && data[end] >= 0x80) {
+                end += (isLeadByte(data[end]) && end + 1 < size && isTrailByte(data[end + 1])) ? 2 : 1;
+            }
+            decodeRun(bytes.substr(i, end - i), out);
+            i = end;
+        }
+    }
+
+    std::optional<EncodeFailure> encode(std::u16string_view text, std::string& out) override {
+        const std::size_t size = text.size();
+        std::size_t i = 0;
+        while (i < size) {
+            if (text[i] < 0x80) {
+                out.push_back(static_cast<char>(text[i]));
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < size && text[end] >= 0x80) ++end;
+            if (auto failure = encodeRun(text.substr(i, end - i), out)) {
+                failure->position += i;
+                return failure;
+            }
+            i = end;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void decodeRun(std::string_view run, std::u16string& out) {
+        ucnv_resetToUnicode(converter_.get());
+        const std::size_t start = out.size();
+        // Code page 932 gives at most one UTF-16 unit per byte.
+        out.resize(start + run.size() + 1);
+        UChar* target = reinterpret_cast<UChar*>(out.data() + start);
+        UChar* const targetLimit = reinterpret_cast<UChar*>(out.data() + out.size());
+        const char* source = run.data();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter_.get(), &target, targetLimit, &source, run.data() + run.size(), nullptr,
+                       true, &status);
+        if (U_FAILURE(status)) {
+            throw std::runtime_error(std::string("code page 932 decoding failed: ") + u_errorName(status));
+        }
+        out.resize(static_cast<std::size_t>(target - reinterpret_cast<UChar*>(out.data())));
+    }
+
+    std::optional<EncodeFailure> encodeRun(std::u16string_view run, std::string& out) {
+        ucnv_resetFromUnicode(converter_.get());
+        const std::size_t start = out.size();
+        out.resize(start + 2 * run.size());  // at most two bytes per UTF-16 unit
+        char* target = out.data() + start;
+        const UChar* const sourceStart = reinterpret_cast<const UChar*>(run.data());
+        const UChar* source = sourceStart;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter_.get(), &target, out.data() + out.size(), &source,
+                         sourceStart + run.size(), nullptr, true, &status);
+        out.resize(static_cast<std::size_t>(target - out.data()));
+        if (U_SUCCESS(status)) return std::nullopt;
+
+        UChar invalid[4];
+        int8_t invalidLength = 4;
+        UErrorCode ignored = U_ZERO_ERROR;
+        ucnv_getInvalidUChars(converter_.get(), invalid, &invalidLength, &ignored);
+        EncodeFailure failure;
+        const auto consumed = static_cast<std::size_t>(source - sourceStart);
+        failure.position = consumed >= static_cast<std::size_t>(invalidLength) && U_SUCCESS(ignored)
+                               ? consumed - static_cast<std::size_t>(invalidLength)
+                               : consumed;
+        if (failure.position >= run.size()) failure.position = run.empty() ? 0 : run.size() - 1;
+        const char16_t first = run[failure.position];
+        if (first >= 0xD800 && first <= 0xDBFF && failure.position + 1 < run.size() &&
+            run[failure.position + 1] >= 0xDC00 && run[failure.position + 1] <= 0xDFFF) {
+            failure.character = 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
+                                (static_cast<char32_t>(run[failure.position + 1]) - 0xDC00);
+        } else {
+            failure.character = first;
+        }
+        return failure;
+    }
+
+    ConverterHandle converter_;
+};
+
+}  // namespace
+
+std::unique_ptr<Cp932Codec> makeCp932Codec() { return std::make_unique<IcuCp932Codec>(); }
+
+}  // namespace numvora::textio

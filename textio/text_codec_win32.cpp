@@ -1,0 +1,174 @@
+// Code page 932 through the platform's own conversion (MultiByteToWideChar,
+// WideCharToMultiByte), for Windows builds that have no ICU.
+//
+// Both directions are asked to fail rather than guess: decoding with
+// MB_ERR_INVALID_CHARS, encoding with WC_NO_BEST_FIT_CHARS and the
+// used-default report, so that an unmappable character is found and named
+// instead of turning silently into '?' or a look-alike.
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textio/text_codec.h"
+
+namespace numvora::textio {
+namespace {
+
+constexpr UINT kCodePage = 932;
+constexpr char16_t kReplacement = u'\uFFFD';
+// Conversions run over pieces of at most this many units, so that sizes stay
+// far inside the int that the platform functions take, and a piece with one
+// bad byte is the only one that takes the slow road.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+// Bytes below 0x40 are neither lead nor trail bytes: a piece may end after one.
+bool endsCharacter(unsigned char b) { return b < 0x40; }
+
+// The platform maps the single bytes 80, A0 and FD to FF to U+0080 and
+// U+F8F0 to U+F8F3, which the published code page 932 table leaves
+// undefined.  They are treated as undefined in both directions, so that a
+// file reads and a list saves to the same bytes on every platform.
+bool isPlatformOnlyCharacter(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
+bool holdsPlatformOnlyCharacter(std::u16string_view text) {
+    for (const char16_t c : text) {
+        if (isPlatformOnlyCharacter(c)) return true;
+    }
+    return false;
+}
+
+// Appends the decoded bytes; false (out unchanged) when they hold an invalid
+// or unassigned sequence.
+bool tryDecode(std::string_view bytes, std::u16string& out) {
+    if (bytes.empty()) return true;
+    const int inSize = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.data(), inSize, nullptr, 0);
+    if (needed <= 0) return false;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(needed));
+    const int written = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.data(), inSize,
+                                            reinterpret_cast<wchar_t*>(out.data() + start), needed);
+    if (written != needed || holdsPlatformOnlyCharacter(std::u16string_view(out).substr(start))) {
+        out.resize(start);
+        return false;
+    }
+    return true;
+}
+
+// Character by character: a lead byte with a valid trail byte is one
+// character; an invalid or unassigned character becomes one replacement
+// character, and a lead byte without a valid trail byte becomes one by itself
+// (the byte after it starts the next character, so a line end is never
+// swallowed).
+void decodeByCharacter(std::string_view bytes, std::u16string& out) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = 1;
+        if (isLeadByte(b)) {
+            if (i + 1 >= bytes.size() || !isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+                out.push_back(kReplacement);
+                ++i;
+                continue;
+            }
+            length = 2;
+        }
+        if (!tryDecode(bytes.substr(i, length), out)) out.push_back(kReplacement);
+        i += length;
+    }
+}
+
+// The end of the next piece of bytes starting at begin: after a byte that
+// ends a character, or (in a piece without one) at a character boundary.
+std::size_t pieceEnd(std::string_view bytes, std::size_t begin) {
+    if (bytes.size() - begin <= kPieceSize) return bytes.size();
+    for (std::size_t end = begin + kPieceSize; end > begin + kPieceSize / 2; --end) {
+        if (endsCharacter(static_cast<unsigned char>(bytes[end - 1]))) return end;
+    }
+    std::size_t end = begin;
+    while (end < begin + kPieceSize) end += isLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
+    return end < bytes.size() ? end : bytes.size();
+}
+
+// Appends the code page 932 bytes; false when a character has no exact
+// equivalent (out unchanged).
+bool tryEncode(std::u16string_view text, std::string& out) {
+    if (text.empty()) return true;
+    if (holdsPlatformOnlyCharacter(text)) return false;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int inSize = static_cast<int>(text.size());
+    BOOL usedDefault = FALSE;
+    const int needed =
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, inSize, nullptr, 0, nullptr, &usedDefault);
+    if (needed <= 0 || usedDefault) return false;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(needed));
+    const int written = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, inSize, out.data() + start,
+                                            needed, nullptr, &usedDefault);
+    if (written != needed || usedDefault) {
+        out.resize(start);
+        return false;
+    }
+    return true;
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The first character of text that code page 932 cannot hold, found one
+// character (a surrogate pair counting as one) at a time; appends the bytes
+// of the characters before it.
+std::optional<EncodeFailure> encodeByCharacter(std::u16string_view text, std::size_t offset,
+                                               std::string& out) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            // No character outside the Basic Multilingual Plane is in code page 932.
+            const char32_t full =
+                0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            return EncodeFailure{offset + i, full};
+        }
+        if (isHighSurrogate(c) || isLowSurrogate(c) || !tryEncode(text.substr(i, 1), out)) {
+            return EncodeFailure{offset + i, c};
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+class Win32Cp932Codec final : public Cp932Codec {
+public:
+    void decode(std::string_view bytes, std::u16string& out) override {
+        std::size_t begin = 0;
+        while (begin < bytes.size()) {
+            const std::size_t end = pieceEnd(bytes, begin);
+            const std::string_view piece = bytes.substr(begin, end - begin);
+            if (!tryDecode(piece, out)) decodeByCharacter(piece, out);
+            begin = end;
+        }
+    }
+
+    std::optional<EncodeFailure> encode(std::u16string_view text, std::string& out) override {
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            std::size_t end = begin + kPieceSize < text.size() ? begin + kPieceSize : text.size();
+            if (end < text.size() && isLowSurrogate(text[end])) --end;  // keep a pair together
+            const std::u16string_view piece = text.substr(begin, end - begin);
+            if (!tryEncode(piece, out)) return encodeByCharacter(piece, begin, out);
+            begin = end;
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Cp932Codec> makeCp932Codec() { return std::make_unique<Win32Cp932Codec>(); }
+
+}  // namespace numvora::textio

@@ -1,0 +1,121 @@
+#include "textio/unicode_forms.h"
+
+#include <cstdint>
+
+namespace numvora::textio {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+void appendCodePoint(char32_t c, std::u16string& out) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+void appendUtf8AsUtf16(std::string_view bytes, std::u16string& out) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        // Lengths and the allowed range of the second byte (Unicode Table 3-7).
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        if (length == 0) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> length);
+        std::size_t taken = 1;
+        bool wellFormed = true;
+        for (; taken < length; ++taken) {
+            if (i + taken >= size) {
+                wellFormed = false;
+                break;
+            }
+            const unsigned char next = data[i + taken];
+            const bool inRange = taken == 1 ? (next >= low && next <= high) : isContinuation(next);
+            if (!inRange) {
+                wellFormed = false;
+                break;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (wellFormed) {
+            appendCodePoint(c, out);
+        } else {
+            out.push_back(kReplacement);
+        }
+        i += taken;
+    }
+}
+
+void appendUtf16BytesAsUtf16(std::string_view bytes, bool bigEndian, std::u16string& out) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t pairs = bytes.size() / 2;
+    out.reserve(out.size() + pairs + 1);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const unsigned first = data[2 * i], second = data[2 * i + 1];
+        out.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
+    }
+    if (bytes.size() % 2 != 0) out.push_back(kReplacement);
+}
+
+void appendUtf16AsUtf8(std::u16string_view text, std::string& out) {
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const bool paired = c <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+            if (paired) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                c = kReplacement;
+            }
+        }
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace numvora::textio
