@@ -1,0 +1,61 @@
+// The records that numvora-check writes, in either format and encoding.
+// Every answer's bytes are prepared once, so that a record costs little more
+// than copying its line.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "classify/caption_code.h"
+#include "textio/text_codec.h"
+
+namespace numvora::cli {
+
+enum class OutputEncoding {
+    Utf8,   // LF line ends, also inside the two-line caption
+    Cp932,  // CR LF line ends: the bytes of the desktop program's saved list
+};
+
+enum class OutputFormat {
+    List,  // LINE → ANSWER
+    Csv,   // RFC 4180, a header row, then LINE,ANSWER
+};
+
+// The output stream refused bytes.
+class OutputFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RecordWriter {
+public:
+    RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec, std::ostream& out);
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+    ~RecordWriter();
+
+    // Appends the record of a line with its answer, or with "エラー" when
+    // answer is empty.  A character of the line that the output encoding
+    // cannot hold is written as "?" and the first such one returned.
+    std::optional<char32_t> write(std::u16string_view line, std::optional<classify::Code> answer);
+
+    // Hands everything buffered to the stream.  Throws OutputFailure.
+    void flush();
+
+private:
+    std::string encodeText(std::u16string_view text);
+    std::optional<char32_t> appendLine(std::u16string_view line);
+
+    OutputFormat format_;
+    OutputEncoding encoding_;
+    textio::Cp932Codec& codec_;
+    std::ostream& out_;
+    std::array<std::string, classify::kCaptionCount + 1> tails_;  // the last one is "エラー"
+    std::string buffer_;
+};
+
+}  // namespace numvora::cli

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classify/captions.h"
+#include "classify/result_line.h"
+#include "cli/check_command.h"
+#include "textio/result_file.h"
+
+namespace numvora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Result result;
+    result.status = runCheckCommand(args, in, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// One line of each kind of line end, blanks, full-width digits, an empty
+// line and the input errors, with no line end after the last line.
+const std::string kMixedInput =
+    "09012345678\r\n"
+    "08019501234\r"
+    "02046312345\n"
+    "\r\n"
+    " 09098001234\r\n"
+    "\xEF\xBC\x90\xEF\xBC\x99\xEF\xBC\x90\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93"  // ０９０１２３
+    "\xEF\xBC\x94\xEF\xBC\x95\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC\x98\r\n"          // ４５６７８
+    "09012345678 \r\n"
+    "0901234567\r\n"
+    "06012345678\r\n"
+    "090-1234-5678";
+
+TEST(CheckCommand, ListsEveryLineWithItsAnswer) {
+    // Read as UTF-8 through its byte-order mark, since the full-width
+    // digits above are UTF-8.
+    const Result r = run({}, "\xEF\xBB\xBF" + kMixedInput);
+    EXPECT_EQ(r.out,
+              "09012345678 → ツーカーセルラー 東海\n"
+              "08019501234 → NTT docomo北陸\n"
+              "02046312345 → 東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\n"
+              " → エラー\n"
+              " 09098001234 → J-PNONE 東日本（J-PHONE 東京）\n"
+              "０９０１２３４５６７８ → ツーカーセルラー 東海\n"
+              "09012345678  → エラー\n"
+              "0901234567 → エラー\n"
+              "06012345678 → エラー\n"
+              "090-1234-5678 → エラー\n");
+    EXPECT_EQ(r.err,
+              "numvora-check: -:4: 数字を入力してください。\n"
+              "numvora-check: -:7: 090, 080, 070, 020で始まる番号を入力してください。\n"
+              "numvora-check: -:8: 11桁で入力してください。\n"
+              "numvora-check: -:9: 2桁目は 9, 8, 7, 2のいずれかを入力してください。\n"
+              "numvora-check: -:10: 数字を入力してください。\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(CheckCommand, Cp932OutputIsTheSavedResultListByteForByte) {
+    const Result r = run({"--encoding", "cp932"}, "\xEF\xBB\xBF" + kMixedInput);
+    const std::vector<std::u16string> expectedLines = {
+        classify::resultLine(u"09012345678", classify::captionText(classify::Code::TTKI)),
+        classify::resultLine(u"08019501234", classify::captionText(classify::Code::DHKR2)),
+        classify::resultLine(u"02046312345", classify::captionText(classify::Code::BTKY)),
+        classify::resultLine(u"", classify::kErrorMark),
+        classify::resultLine(u" 09098001234", classify::captionText(classify::Code::JJTKY3)),
+        classify::resultLine(u"０９０１２３４５６７８", classify::captionText(classify::Code::TTKI)),
+        classify::resultLine(u"09012345678 ", classify::kErrorMark),
+        classify::resultLine(u"0901234567", classify::kErrorMark),
+        classify::resultLine(u"06012345678", classify::kErrorMark),
+        classify::resultLine(u"090-1234-5678", classify::kErrorMark),
+    };
+    auto codec = textio::makeCp932Codec();
+    std::string saved;
+    ASSERT_TRUE(textio::encodeResultLines(expectedLines, *codec, saved).ok);
+    EXPECT_EQ(r.out, saved);
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(CheckCommand, ReadsCodePage932WithoutAMark) {
+    // ０９０１２３４５６７８ in code page 932, then an invalid byte.
+    const Result r =
+        run({},
+            "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57"
+            "\r\n\x80\r\n");
+    EXPECT_EQ(r.out, "０９０１２３４５６７８ → ツーカーセルラー 東海\n\uFFFD → エラー\n");
+}
+
+TEST(CheckCommand, CsvQuotesWhereNeeded) {
+    const std::string input = "09012345678\r\n02046312345\r\n0,1\r\na\"b\r\n";
+    EXPECT_EQ(run({"--format", "csv"}, input).out,
+              "line,answer\n"
+              "09012345678,ツーカーセルラー 東海\n"
+              "02046312345,\"東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\"\n"
+              "\"0,1\",エラー\n"
+              "\"a\"\"b\",エラー\n");
+    const Result cp932 = run({"--format=csv", "--encoding=cp932"}, "02046312345\n");
+    EXPECT_EQ(
+        cp932.out,
+        "line,answer\r\n02046312345,\"\x93\x8C\x8B\x9E\x83\x45\x83\x46\x83\x75\x83\x8A\x83\x93\x83\x4E\r\n"
+        "(\x93\x8C\x8B\x9E\x81\x41\x90\x5F\x93\xDE\x90\xEC\x81\x41\x90\xE7\x97\x74\x81\x41\x8D\xE9\x8B\xCA)"
+        "\"\r\n");
+    EXPECT_EQ(cp932.status, 0);
+}
+
+class CheckCommandFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("numvora-cli-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "a folder");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return (folder_ / name).string();
+    }
+    fs::path folder_;
+};
+
+TEST_F(CheckCommandFiles, AnUnreadableFileIsReportedAndTheNextOneStillChecked) {
+    const std::string good = write("good.txt", "09012345678\r\n0901234567\r\n");
+    const std::string missing = (folder_ / "missing.txt").string();
+    const std::string folder = (folder_ / "a folder").string();
+    const Result r = run({missing, folder, good, "-"}, "02049281234\r\n");
+    EXPECT_EQ(r.out,
+              "09012345678 → ツーカーセルラー 東海\n0901234567 → エラー\n02049281234 → 沖縄テレメッセージ\n");
+    EXPECT_EQ(r.err, "numvora-check: " + missing + ": No such file or directory\n" +
+                         "numvora-check: " + folder + ": Is a directory\n" + "numvora-check: " + good +
+                         ":2: 11桁で入力してください。\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(CheckCommand, ExitStatusAndArgumentErrors) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string errStart;
+    } cases[] = {
+        {{}, "09012345678\r\n\r\n", 1, "numvora-check: -:2: "},
+        {{}, "09012345678\r\n", 0, ""},
+        {{}, "", 0, ""},
+        {{"--encoding", "sjis"}, "09012345678", 2, "numvora-check: unknown encoding 'sjis'"},
+        {{"--format"}, "09012345678", 2, "numvora-check: option --format needs a value"},
+        {{"--verbose"}, "09012345678", 2, "numvora-check: unknown option '--verbose'"},
+        {{"--", "--help"}, "", 2, "numvora-check: --help: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+        EXPECT_TRUE(r.err.starts_with(c.errStart)) << r.err;
+        EXPECT_EQ(r.err.empty(), c.errStart.empty()) << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "");  // nothing is checked
+        }
+    }
+}
+
+TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
+    const Result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word :
+         {"--encoding", "utf-8", "cp932", "--format", "list", "csv", "FILE:N: MESSAGE", "Exit"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    std::istringstream lines(r.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const auto columns =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
+    EXPECT_LE(count, 24);
+}
+
+TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
+    const Result tooLong = run({}, std::string(40000, '0') + "\r\n09012345678");
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_EQ(tooLong.err, "numvora-check: -:1: line too long to check (over 32767 characters)\n");
+    EXPECT_TRUE(tooLong.out.ends_with(" → エラー\n09012345678 → ツーカーセルラー 東海\n"));
+
+    // A character that code page 932 cannot hold is not dropped in silence.
+    const Result unwritable = run({"--encoding", "cp932"}, "\xEF\xBB\xBF\xF0\x9F\x98\x80x\xC2\xA5\r\n");
+    EXPECT_EQ(unwritable.out, "?x? \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
+    EXPECT_NE(unwritable.err.find("-:1: U+1F600 cannot be written in code page 932"), std::string::npos)
+        << unwritable.err;
+    EXPECT_EQ(unwritable.status, 2);
+}
+
+// Input and output far larger than the command's pieces and buffers: no line
+// is lost, doubled or split where a piece ends.
+TEST(CheckCommand, LargeInputKeepsEveryLine) {
+    std::string input, expected;
+    for (int i = 0; i < 150000; ++i) {
+        input += i % 3 == 0 ? "09012345678\r\n" : i % 3 == 1 ? "\r" : "0901234567\n";
+        expected += i % 3 == 0   ? "09012345678 → ツーカーセルラー 東海\n"
+                    : i % 3 == 1 ? " → エラー\n"
+                                 : "0901234567 → エラー\n";
+    }
+    const Result r = run({}, input);
+    EXPECT_TRUE(r.out == expected) << "output differs; sizes " << r.out.size() << " and " << expected.size();
+    EXPECT_TRUE(r.err.ends_with("numvora-check: -:150000: 11桁で入力してください。\n"));
+}
+
+}  // namespace
+}  // namespace numvora::cli
