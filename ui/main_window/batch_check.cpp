@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <limits>
 
 #include "classify/captions.h"
@@ -13,6 +14,7 @@ namespace numvora::ui {
 namespace {
 
 constexpr float kInt16Max = std::numeric_limits<std::int16_t>::max();
+constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
 // A width as a 16-bit count of twips: rounded to the nearest, halves to the
 // even neighbour; beyond 16 bits is a failure.
@@ -121,9 +123,22 @@ bool runBatch(BatchWindows& windows, const std::optional<std::filesystem::path>&
     std::optional<BatchCheck> batch;
     try {
         if (!file) throw BatchFailure("no file in the dropped data");
-        const textio::Lines lines = textio::readLines(*file, codec);
-        batch.emplace(windows, lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) batch->checkLine(lines[i]);
+        std::ifstream in = textio::openForReading(*file);
+        batch.emplace(windows);
+        // Piece by piece, so that a large file is never held whole.
+        textio::LineChunkReader reader(codec);
+        std::string piece(kReadPieceSize, '\0');
+        const auto checkAll = [&](const textio::Lines& lines) {
+            for (std::size_t i = 0; i < lines.size(); ++i) batch->checkLine(lines[i]);
+        };
+        while (in) {
+            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (got > 0) checkAll(reader.feed(std::string_view(piece.data(), got)));
+        }
+        if (in.bad()) throw textio::ReadFailure(textio::lastReadFailureReason());
+        checkAll(reader.finish());
+        in.close();
         batch->finish();
         windows.showResultWindow();
         return true;
