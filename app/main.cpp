@@ -1,0 +1,27 @@
+// Program start: the main window, which brings the result list window into
+// being, and the event loop until both windows are gone.
+#include <QApplication>
+#include <QIcon>
+
+#include "ui/main_window/form1.h"
+#include "ui/prompts/qt_prompts.h"
+#include "ui/result_list/file_system.h"
+#include "ui/result_list/save_flow.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("numvora"));
+    numvora::ui::installJapaneseQtTranslations();
+
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/numvora-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/numvora-32.png"), QSize(32, 32));
+    QApplication::setWindowIcon(icon);
+
+    numvora::ui::QtPrompts prompts;
+    numvora::ui::RealFileSystem fileSystem;
+    const numvora::ui::SaveServices services{prompts, fileSystem, numvora::ui::SaveFolders::forThisProgram()};
+    numvora::ui::Form1 form1(services);
+    form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,25 @@
+// cmdE: a push button that takes whatever is dropped onto it and hands the
+// dropped data to its window.
+#pragma once
+
+#include <QPushButton>
+
+class QMimeData;
+
+namespace numvora::ui {
+
+class DropButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit DropButton(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void dropped(const QMimeData& data);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+}  // namespace numvora::ui

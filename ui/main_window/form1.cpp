@@ -1,0 +1,221 @@
+#include "ui/main_window/form1.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "classify/captions.h"
+#include "ui/main_window/drop_button.h"
+
+namespace numvora::ui {
+
+namespace {
+
+struct TwipsRect {
+    float left, top, width, height;
+};
+
+constexpr float kClientWidth = 3240.0F;
+constexpr float kClientHeight = 1020.0F;
+constexpr float kClientLeft = 8250.0F;
+constexpr float kClientTop = 7275.0F;
+constexpr TwipsRect kNumberBox{210.0F, 180.0F, 1275.0F, 285.0F};
+constexpr TwipsRect kCheckButton{1860.0F, 180.0F, 1005.0F, 315.0F};
+constexpr TwipsRect kCaptionLabel{120.0F, 660.0F, 60.0F, 225.0F};
+constexpr int kNumberBoxLimit = 11;
+
+// The designed font first, then a Japanese proportional font that Linux has,
+// so that Japanese text never falls to a Latin font's empty boxes.
+QFont japaneseFont(qreal points) {
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+QRect toPixels(const Twips& twips, const TwipsRect& rect) {
+    return {twips.toPixels(rect.left), twips.toPixels(rect.top), twips.toPixels(rect.width),
+            twips.toPixels(rect.height)};
+}
+
+// A caption as a label shows it: its CR LF as one line break.
+QString displayed(std::u16string_view text) {
+    QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+}  // namespace
+
+Form1::Form1(const SaveServices& services) : services_(services), twips_(Twips::of(*this)) {
+    buildControls();
+    Form_Load();
+}
+
+Form1::~Form1() { delete form2_.data(); }
+
+void Form1::buildControls() {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("nvr 2.0.2"));
+    const int width = twips_.toPixels(kClientWidth);
+    const int height = twips_.toPixels(kClientHeight);
+    setFixedSize(width, height);
+    setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
+
+    txtT = new QLineEdit(this);
+    txtT->setObjectName(QStringLiteral("txtT"));
+    txtT->setFont(japaneseFont(9.75));
+    txtT->setMaxLength(kNumberBoxLimit);
+    txtT->setGeometry(toPixels(twips_, kNumberBox));
+
+    cmdE = new DropButton(QStringLiteral("check!!!"), this);
+    cmdE->setObjectName(QStringLiteral("cmdE"));
+    cmdE->setFont(japaneseFont(9.0));
+    cmdE->setDefault(true);
+    cmdE->setGeometry(toPixels(twips_, kCheckButton));
+
+    lblC = new QLabel(this);
+    lblC->setObjectName(QStringLiteral("lblC"));
+    lblC->setFont(japaneseFont(9.75));
+    lblC->setTextFormat(Qt::PlainText);
+    lblC->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblC->setMargin(0);
+    lblC->setIndent(0);
+    lblC->setFocusPolicy(Qt::NoFocus);
+    lblC->setGeometry(toPixels(twips_, kCaptionLabel));
+
+    setTabOrder(txtT, cmdE);
+    txtT->setFocus();
+
+    connect(txtT, &QLineEdit::textChanged, this, [this] { txtT_Change(); });
+    connect(cmdE, &QPushButton::clicked, this, [this] { cmdE_Click(); });
+    connect(cmdE, &DropButton::dropped, this, [this](const QMimeData& data) { cmdE_DragDrop(data); });
+}
+
+void Form1::Form_Load() { form2(); }
+
+void Form1::txtT_Change() { setCaptionText(u""); }
+
+void Form1::cmdE_Click() { Check(txtT->text().toStdU16String(), 0); }
+
+void Form1::Form_Unload() {
+    if (Form2* list = existingForm2()) list->close();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // cmdE is the default button: Enter anywhere in the window presses it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        cmdE->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form1::Check(std::u16string_view carri, std::int16_t intDADflg) {
+    classify::Check(*this, carri, intDADflg);
+}
+
+void Form1::ErrM(std::u16string_view message) { classify::ErrM(*this, message); }
+
+Form2* Form1::existingForm2() const { return form2_.data(); }
+
+Form2& Form1::form2() {
+    if (form2_.isNull()) {
+        form2_ = new Form2(services_);
+        connect(form2_.data(), &Form2::discarded, this, [this] { form2_ = nullptr; });
+    }
+    return *form2_;
+}
+
+QSize Form1::measuredCaption(const std::u16string& text) {
+    const auto found = captionSizes_.find(text);
+    if (found != captionSizes_.end()) return found->second;
+    const QFontMetrics metrics(lblC->font());
+    QSize size = metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, displayed(text)).size();
+    if (text.empty()) size = QSize(0, metrics.height());
+    captionSizes_.emplace(text, size);
+    return size;
+}
+
+void Form1::setCaptionText(std::u16string_view text) {
+    if (caption_ != text) caption_.assign(text);
+    captionSize_ = measuredCaption(caption_);
+    if (!captionDeferred_) showCaption();
+}
+
+void Form1::showCaption() {
+    lblC->setText(displayed(caption_));
+    // The label sizes itself to its caption; its top edge never moves.
+    lblC->resize(captionSize_);
+}
+
+void Form1::deferCaptionDisplay(bool deferred) {
+    if (captionDeferred_ == deferred) return;
+    captionDeferred_ = deferred;
+    if (!deferred) {
+        showCaption();
+        lblC->move(pendingCaptionLeft_, lblC->y());
+    } else {
+        pendingCaptionLeft_ = lblC->x();
+    }
+}
+
+void Form1::setCaption(classify::Code code) { setCaptionText(classify::captionText(code)); }
+
+float Form1::captionWidth() {
+    return twips_.fromPixels(captionDeferred_ ? captionSize_.width() : lblC->width());
+}
+
+float Form1::clientWidth() { return twips_.fromPixels(width()); }
+
+void Form1::setCaptionLeft(float left) {
+    const int pixels = twips_.toPixels(left);
+    if (captionDeferred_) {
+        pendingCaptionLeft_ = pixels;
+    } else {
+        lblC->move(pixels, lblC->y());
+    }
+}
+
+void Form1::focusNumberBox() { txtT->setFocus(); }
+
+void Form1::setSelectionStart(std::int32_t start) {
+    txtT->setCursorPosition(std::clamp<int>(start, 0, static_cast<int>(txtT->text().size())));
+}
+
+void Form1::setSelectionLength(std::int32_t length) {
+    // The box clamps a length beyond its own text.
+    const int start = txtT->hasSelectedText() ? txtT->selectionStart() : txtT->cursorPosition();
+    const int available = static_cast<int>(txtT->text().size()) - start;
+    txtT->setSelection(start, std::clamp<int>(length, 0, available));
+}
+
+void Form1::setNumberText(std::u16string_view text) {
+    txtT->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Form1::showWarning(std::u16string_view text, std::u16string_view title) {
+    prompts().warning(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())),
+                      QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+float Form1::numberBoxWidth() const { return twips_.fromPixels(txtT->width()); }
+
+float Form1::leftEdge() const { return twips_.fromPixels(frameGeometry().x()); }
+
+}  // namespace numvora::ui

@@ -1,0 +1,36 @@
+// What the save flow needs from the file system, behind an interface so that
+// tests can make any step fail.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "textio/result_file.h"
+
+namespace numvora::ui {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // True also when the test itself fails: the caller then asks as if the
+    // file existed.
+    virtual bool exists(const std::filesystem::path& path) = 0;
+    // Whether a new file can be created in folder.
+    virtual bool canCreateFilesIn(const std::filesystem::path& folder) = 0;
+    virtual textio::WriteOutcome write(const std::filesystem::path& path, std::string_view bytes) = 0;
+
+protected:
+    FileSystem() = default;
+    FileSystem(const FileSystem&) = default;
+    FileSystem& operator=(const FileSystem&) = default;
+};
+
+class RealFileSystem final : public FileSystem {
+public:
+    bool exists(const std::filesystem::path& path) override;
+    bool canCreateFilesIn(const std::filesystem::path& folder) override;
+    // Atomic: a failed write leaves an existing file as it was.
+    textio::WriteOutcome write(const std::filesystem::path& path, std::string_view bytes) override;
+};
+
+}  // namespace numvora::ui

@@ -1,0 +1,67 @@
+// The result list window: List1 with the result lines of batch checks, and
+// the save question when the window closes.  Places and sizes in twips.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include <QListView>
+#include <QWidget>
+
+#include "ui/geometry/twips.h"
+#include "ui/result_list/result_list_model.h"
+#include "ui/result_list/save_flow.h"
+
+class QCloseEvent;
+
+namespace numvora::ui {
+
+class ResultLineDelegate;
+
+class Form2 final : public QWidget {
+    Q_OBJECT
+public:
+    // Comes into being hidden, with an empty list and the designed geometry.
+    // services must outlive the window.
+    explicit Form2(const SaveServices& services);
+    ~Form2() override;
+
+    void appendLine(std::u16string line);
+    void appendLines(std::vector<std::u16string>&& lines);
+    const std::vector<std::u16string>& lines() const { return model_->lines(); }
+
+    // List1's width as the widget now has it, and its width and left edge.
+    float listWidth() const;
+    void setListWidth(float twips);
+    void setListLeft(float twips);
+    // The window's outer width (frame included), its client width, its outer
+    // left edge (the top edge stays).
+    void setOuterWidth(float twips);
+    float clientWidth() const;
+    void setLeft(float twips);
+
+    // Shown, not modally, in front of the other windows.
+    void showInFront();
+
+    QListView* List1 = nullptr;
+
+signals:
+    // The close was accepted; the window and its lines go next.
+    void discarded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void placeAsDesigned();
+    int frameExtraWidth() const;
+
+    SaveServices services_;
+    Twips twips_;
+    ResultListModel* model_ = nullptr;
+    ResultLineDelegate* delegate_ = nullptr;
+};
+
+}  // namespace numvora::ui

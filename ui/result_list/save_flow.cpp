@@ -1,0 +1,65 @@
+#include "ui/result_list/save_flow.h"
+
+#include <filesystem>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include "textio/result_file.h"
+
+namespace numvora::ui {
+
+namespace {
+
+std::filesystem::path toPath(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
+
+QString overwriteQuestion(const QString& chosenName) {
+    return QDir::toNativeSeparators(chosenName) +
+           QStringLiteral("は既に存在しています。\r\n上書きしますか？");
+}
+
+QString failureMessage(const QString& target, const std::string& reason) {
+    return kSaveFailed + QStringLiteral("\r\n") + QDir::toNativeSeparators(target) + QStringLiteral("\r\n") +
+           QString::fromStdString(reason);
+}
+
+}  // namespace
+
+SaveFolders SaveFolders::forThisProgram() {
+    return {QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+}
+
+bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
+                 textio::Cp932Codec& codec) {
+    if (lines.empty()) return false;
+    if (!services.prompts.askOkCancel(kSaveQuestion, kMessageBoxTitle)) return false;
+
+    std::string bytes;
+    const textio::WriteOutcome encoded = textio::encodeResultLines(lines, codec, bytes);
+
+    for (;;) {
+        // An installed program's folder is usually closed to the user.
+        const QString folder = services.fileSystem.canCreateFilesIn(toPath(services.folders.programFolder))
+                                   ? services.folders.programFolder
+                                   : services.folders.documentsFolder;
+        const std::optional<QString> chosen = services.prompts.chooseSaveFile(folder, kProposedFileName);
+        if (!chosen) return false;
+
+        // ".txt" is added whatever the chosen name ends in.
+        const QString target = *chosen + QStringLiteral(".txt");
+        if (services.fileSystem.exists(toPath(target)) &&
+            !services.prompts.askYesNo(overwriteQuestion(*chosen), kOverwriteTitle)) {
+            continue;
+        }
+
+        const textio::WriteOutcome written =
+            encoded.ok ? services.fileSystem.write(toPath(target), bytes) : encoded;
+        if (written.ok) return true;
+        // Never lose the list in silence: say why, and offer the dialog again.
+        services.prompts.warning(failureMessage(target, written.reason), kMessageBoxTitle);
+    }
+}
+
+}  // namespace numvora::ui

@@ -1,0 +1,39 @@
+// What happens to the result list when its window closes: the save question,
+// the save dialog, the overwrite question and the write, with every way out
+// but the user's own cancelling leading back to the dialog.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <QString>
+
+#include "textio/text_codec.h"
+#include "ui/prompts/prompts.h"
+#include "ui/result_list/file_system.h"
+
+namespace numvora::ui {
+
+inline const QString kSaveQuestion = QStringLiteral("txtに保存しますか ?");
+inline const QString kProposedFileName = QStringLiteral("carriL");
+inline const QString kOverwriteTitle = QStringLiteral("上書き確認");
+inline const QString kSaveFailed = QStringLiteral("保存できませんでした。");
+
+struct SaveFolders {
+    QString programFolder;    // where the dialog opens when files can be created there
+    QString documentsFolder;  // where it opens otherwise
+    // The folder of the running executable and the user's documents folder.
+    static SaveFolders forThisProgram();
+};
+
+struct SaveServices {
+    Prompts& prompts;
+    FileSystem& fileSystem;
+    SaveFolders folders;
+};
+
+// Runs the whole flow for lines; returns whether a file was written.
+bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
+                 textio::Cp932Codec& codec);
+
+}  // namespace numvora::ui

@@ -1,0 +1,131 @@
+// The result list window on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/prompts/scripted_prompts.h"
+#include "ui/result_list/form2.h"
+#include "ui/tests_support/fake_file_system.h"
+
+namespace numvora::ui {
+namespace {
+
+const std::u16string kTwoLines = u"02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)";
+
+class Form2Test : public ::testing::Test {
+protected:
+    ScriptedPrompts prompts;
+    FakeFileSystem files;
+    SaveServices services{prompts, files, {QStringLiteral("/program"), QStringLiteral("/documents")}};
+    std::unique_ptr<Form2> form = std::make_unique<Form2>(services);
+    Twips twips = Twips::of(*form);
+
+    QStringList shownLines() const {
+        QStringList out;
+        const QAbstractItemModel* model = form->List1->model();
+        for (int row = 0; row < model->rowCount(); ++row) out << model->index(row, 0).data().toString();
+        return out;
+    }
+};
+
+TEST_F(Form2Test, ComesIntoBeingHiddenWithTheDesignedWindowAndList) {
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->List1->model()->rowCount(), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("nvr 2.0.2"));
+    EXPECT_EQ(form->size(), QSize(twips.toPixels(3300), twips.toPixels(3195)));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed border";
+    EXPECT_EQ(form->List1->geometry(),
+              QRect(twips.toPixels(120), twips.toPixels(120), twips.toPixels(3045), twips.toPixels(2940)));
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_EQ(form->windowType(), Qt::Tool) << "no taskbar entry of its own";
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form->List1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(form->List1->uniformItemSizes());
+}
+
+TEST_F(Form2Test, LinesStayInTheOrderAddedOneEntryEach) {
+    form->appendLine(u"b → エラー");
+    form->appendLines({u"a → エラー", kTwoLines});
+    form->appendLine(u" → エラー");
+    ASSERT_EQ(form->lines().size(), 4U);
+    EXPECT_EQ(form->lines()[0], u"b → エラー");
+    EXPECT_EQ(form->lines()[2], kTwoLines) << "kept with its CR LF for saving";
+    EXPECT_EQ(shownLines(),
+              (QStringList{QStringLiteral("b → エラー"), QStringLiteral("a → エラー"),
+                           QStringLiteral("02046312345 → 東京ウェブリンク\n(東京、神奈川、千葉、埼玉)"),
+                           QStringLiteral(" → エラー")}));
+}
+
+TEST_F(Form2Test, RowsGrowToShowTheTwoLineCaptionWhole) {
+    form->show();
+    form->appendLines({u"a → エラー", u"b → エラー"});
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(form->List1->font());
+    const int oneLineRow = form->List1->visualRect(form->List1->model()->index(0, 0)).height();
+    EXPECT_GE(oneLineRow, metrics.height());
+    EXPECT_LT(oneLineRow, 2 * metrics.height());
+
+    form->appendLine(kTwoLines);
+    form->appendLine(u"c → エラー");  // the last row, on which uniform sizes are measured
+    QCoreApplication::processEvents();
+    for (int row = 0; row < 4; ++row) {
+        const QRect rect = form->List1->visualRect(form->List1->model()->index(row, 0));
+        EXPECT_GE(rect.height(), metrics.height() + metrics.lineSpacing()) << row;
+    }
+}
+
+TEST_F(Form2Test, WidthsAndEdgesAreSetAndReadInTwips) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const int top = form->pos().y();
+    form->setListWidth(4500.0F);
+    EXPECT_EQ(form->List1->width(), twips.toPixels(4500.0F));
+    EXPECT_FLOAT_EQ(form->listWidth(), twips.fromPixels(form->List1->width()));
+    form->setOuterWidth(form->listWidth() + 100.0F);
+    EXPECT_EQ(form->frameGeometry().width(), twips.toPixels(form->listWidth() + 100.0F));
+    EXPECT_FLOAT_EQ(form->clientWidth(), twips.fromPixels(form->width()));
+    form->setListLeft((form->clientWidth() - form->listWidth()) / 2.0F);
+    EXPECT_LE(std::abs(2 * form->List1->x() + form->List1->width() - form->width()), 1);
+    form->setLeft(1500.0F);
+    EXPECT_EQ(form->frameGeometry().x(), twips.toPixels(1500.0F));
+    EXPECT_EQ(form->pos().y(), top) << "the top edge stays";
+    EXPECT_EQ(form->List1->height(), twips.toPixels(2940)) << "heights never change";
+}
+
+TEST_F(Form2Test, ClosingRunsTheSaveFlowAndIsNeverRefused) {
+    form->appendLine(u"09012345678 → ツーカーセルラー 東海");
+    prompts.thenAnswer(true).thenChoose(QStringLiteral("/documents/list"));
+    form->show();
+    QSignalSpy discarded(form.get(), &Form2::discarded);
+    QPointer<Form2> window = form.release();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(discarded.count(), 1);
+    EXPECT_EQ(prompts.records().size(), 2U);
+    EXPECT_EQ(prompts.records()[1].folder, QStringLiteral("/documents"))
+        << "the program folder is not writable";
+    EXPECT_TRUE(files.written.contains("/documents/list.txt"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull()) << "discarded with its lines";
+
+    // Cancel: closed all the same, nothing written.
+    ScriptedPrompts refusing;
+    refusing.thenAnswer(false);
+    FakeFileSystem untouched;
+    auto* second = new Form2({refusing, untouched, {}});
+    second->appendLine(u"x → エラー");
+    EXPECT_TRUE(second->close());
+    EXPECT_TRUE(untouched.written.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace numvora::ui

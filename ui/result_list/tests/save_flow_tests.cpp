@@ -1,0 +1,216 @@
+// The save-on-close flow against real files in a temporary folder, with
+// scripted prompts.  Writes are made to fail the way they fail for root too:
+// a target that is a folder, a missing parent, a parent that is a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "textio/text_codec.h"
+#include "ui/prompts/scripted_prompts.h"
+#include "ui/result_list/file_system.h"
+#include "ui/result_list/save_flow.h"
+
+namespace numvora::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class SaveFlowTest : public ::testing::Test {
+protected:
+    QTemporaryDir program;
+    QTemporaryDir documents;
+    ScriptedPrompts prompts;
+    RealFileSystem files;
+    std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
+    std::vector<std::u16string> lines{u"09012345678 → ツーカーセルラー 東海", u"abc → エラー"};
+
+    SaveServices services() { return {prompts, files, {program.path(), documents.path()}}; }
+    QString inProgram(const QString& name) const { return program.filePath(name); }
+    fs::path pathInProgram(const QString& name) const { return fs::path(inProgram(name).toStdU16String()); }
+    bool run() { return offerToSave(lines, services(), *codec); }
+
+    std::vector<PromptKind> kinds() const {
+        std::vector<PromptKind> out;
+        for (const PromptRecord& r : prompts.records()) out.push_back(r.kind);
+        return out;
+    }
+    void TearDown() override {
+        EXPECT_EQ(prompts.unscripted(), 0U);
+        EXPECT_EQ(prompts.pending(), 0U);
+    }
+};
+
+using enum PromptKind;
+
+TEST_F(SaveFlowTest, AnEmptyListAsksNothing) {
+    lines.clear();
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(prompts.records().empty());
+}
+
+TEST_F(SaveFlowTest, CancelToTheQuestionEndsTheFlowWithoutADialog) {
+    prompts.thenAnswer(false);
+    EXPECT_FALSE(run());
+    ASSERT_EQ(kinds(), std::vector<PromptKind>{OkCancel});
+    EXPECT_EQ(prompts.records()[0].text, QStringLiteral("txtに保存しますか ?"));
+    EXPECT_EQ(prompts.records()[0].title, QStringLiteral("Numvora Ver 2.0.2"));
+    EXPECT_TRUE(QDir(program.path()).isEmpty());
+}
+
+TEST_F(SaveFlowTest, WritesEveryLineInCodePage932WithCrLf) {
+    lines.push_back(u"02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)");
+    prompts.thenAnswer(true).thenChoose(inProgram("report"));
+    EXPECT_TRUE(run());
+
+    const PromptRecord& dialog = prompts.records().at(1);
+    EXPECT_EQ(dialog.kind, SaveDialog);
+    EXPECT_EQ(dialog.folder, program.path());
+    EXPECT_EQ(dialog.proposedName, QStringLiteral("carriL"));
+
+    const std::string bytes = readBytes(pathInProgram("report.txt"));
+    // "→" is 81 A8, "エラー" 83 47 83 89 81 5B in code page 932.
+    const std::string second = "abc \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n";
+    ASSERT_GT(bytes.size(), second.size());
+    EXPECT_EQ(bytes.substr(0, 14), "09012345678 \x81\xA8");
+    const std::size_t secondAt = bytes.find("\r\n") + 2;
+    EXPECT_EQ(bytes.substr(secondAt, second.size()), second);
+    // Three entries, the last one holding two lines: four lines in the file.
+    std::size_t breaks = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+        ++breaks;
+    EXPECT_EQ(breaks, 4U);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1) << "no lone line feed";
+}
+
+TEST_F(SaveFlowTest, TxtIsAppendedInEveryCase) {
+    prompts.thenAnswer(true).thenChoose(inProgram("list.txt"));
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(fs::exists(pathInProgram("list.txt.txt")));
+    EXPECT_FALSE(fs::exists(pathInProgram("list.txt")));
+}
+
+TEST_F(SaveFlowTest, ReportIsNotAskedAboutWhenOnlyAFileNamedReportExists) {
+    writeBytes(pathInProgram("report"), "keep");
+    prompts.thenAnswer(true).thenChoose(inProgram("report"));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog}));
+    EXPECT_EQ(readBytes(pathInProgram("report")), "keep");
+    EXPECT_TRUE(fs::exists(pathInProgram("report.txt")));
+}
+
+TEST_F(SaveFlowTest, OverwriteNoShowsTheDialogAgainAndYesOverwrites) {
+    writeBytes(pathInProgram("report.txt"), "old");
+    prompts.thenAnswer(true)
+        .thenChoose(inProgram("report"))
+        .thenAnswer(false)
+        .thenChoose(inProgram("report"))
+        .thenAnswer(true);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog, YesNo}));
+    const PromptRecord& question = prompts.records()[2];
+    EXPECT_EQ(question.title, QStringLiteral("上書き確認"));
+    EXPECT_EQ(question.text, QDir::toNativeSeparators(inProgram("report")) +
+                                 QStringLiteral("は既に存在しています。\r\n上書きしますか？"));
+    // The dialog starts from scratch again.
+    EXPECT_EQ(prompts.records()[3].folder, program.path());
+    EXPECT_EQ(prompts.records()[3].proposedName, QStringLiteral("carriL"));
+    EXPECT_NE(readBytes(pathInProgram("report.txt")), "old");
+}
+
+TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
+    writeBytes(pathInProgram("report.txt"), "old");
+    prompts.thenAnswer(true).thenChoose(inProgram("report")).thenAnswer(false).thenCancelDialog();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog}));
+    EXPECT_EQ(readBytes(pathInProgram("report.txt")), "old");
+}
+
+TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
+    QDir(program.path()).mkdir(QStringLiteral("folder.txt"));
+    QDir(program.path()).mkdir(QStringLiteral("old"));
+    writeBytes(pathInProgram("old/kept.txt"), "old");
+    writeBytes(pathInProgram("file"), "x");
+    struct Case {
+        const char* why;
+        QString chosen;
+        bool exists;  // whether the overwrite question comes first
+    };
+    const Case cases[] = {
+        {"target is a folder", inProgram("folder"), true},
+        {"missing parent", inProgram("missing/list"), false},
+        {"parent is a file", inProgram("file/list"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        prompts.clearRecords();
+        prompts.thenAnswer(true).thenChoose(c.chosen);
+        if (c.exists) prompts.thenAnswer(true);
+        prompts.thenChoose(inProgram("good"));
+        EXPECT_TRUE(run());
+        const std::vector<PromptKind> expected =
+            c.exists ? std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, Warning, SaveDialog}
+                     : std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog};
+        ASSERT_EQ(kinds(), expected);
+        const PromptRecord& warning = prompts.records()[expected.size() - 2];
+        EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
+        EXPECT_TRUE(warning.text.startsWith(QStringLiteral("保存できませんでした。\r\n") +
+                                            QDir::toNativeSeparators(c.chosen + QStringLiteral(".txt")) +
+                                            QStringLiteral("\r\n")))
+            << warning.text.toStdString();
+        EXPECT_GT(warning.text.size(),
+                  QStringLiteral("保存できませんでした。\r\n").size() + c.chosen.size() + 6)
+            << "a reason follows the name";
+        EXPECT_TRUE(fs::exists(pathInProgram("good.txt")));
+        fs::remove(pathInProgram("good.txt"));
+    }
+    EXPECT_EQ(readBytes(pathInProgram("old/kept.txt")), "old");
+}
+
+TEST_F(SaveFlowTest, ALineThatCodePage932CannotHoldIsReportedNotLost) {
+    lines.push_back(u"\U0001F600 → エラー");
+    prompts.thenAnswer(true).thenChoose(inProgram("list")).thenCancelDialog();
+    EXPECT_FALSE(run());
+    ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog}));
+    EXPECT_TRUE(prompts.records()[2].text.startsWith(QStringLiteral("保存できませんでした。")));
+    EXPECT_FALSE(fs::exists(pathInProgram("list.txt")));
+}
+
+TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
+    writeBytes(pathInProgram("file"), "x");
+    const struct {
+        const char* why;
+        QString folder;
+    } cases[] = {{"parent is a file", inProgram("file/bin")}, {"missing", inProgram("gone")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        prompts.clearRecords();
+        prompts.thenAnswer(true).thenChoose(documents.filePath(QStringLiteral("carriL")));
+        EXPECT_TRUE(offerToSave(lines, {prompts, files, {c.folder, documents.path()}}, *codec));
+        const PromptRecord& dialog = prompts.records().at(1);
+        EXPECT_EQ(dialog.folder, documents.path());
+        EXPECT_EQ(dialog.proposedName, QStringLiteral("carriL"));
+        const fs::path saved(documents.filePath(QStringLiteral("carriL.txt")).toStdU16String());
+        EXPECT_TRUE(fs::exists(saved));
+        fs::remove(saved);
+    }
+}
+
+}  // namespace
+}  // namespace numvora::ui
