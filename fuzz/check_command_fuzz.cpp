@@ -1,0 +1,110 @@
+// Fuzz target: the command numvora-check, in-process, on arbitrary bytes as
+// its standard input.
+//
+// Input layout: byte 0 picks the output encoding (bit 0: code page 932) and
+// the format (bit 1: csv); the rest is standard input.
+//
+// Properties: no crash; the exit status is 0, 1 or 2 exactly as the lines
+// decide (1 for a line answered "エラー", 2 for a character that code page
+// 932 cannot hold, when that is the output encoding; UTF-8 holds them all,
+// an unpaired surrogate becoming U+FFFD); standard error has one line for each such line;
+// and the list output is exactly the result lines of the whole input read
+// at once: in code page 932 byte for byte the saved result list's bytes, in
+// UTF-8 with the caption's inner line break as LF.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classify/captions.h"
+#include "classify/check.h"
+#include "classify/result_line.h"
+#include "cli/check_command.h"
+#include "textio/line_reader.h"
+#include "textio/result_file.h"
+#include "textio/text_codec.h"
+#include "textio/unicode_forms.h"
+
+namespace {
+
+using namespace numvora;
+
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "check_command_fuzz: property broken: %s\n", what);
+    std::abort();
+}
+
+std::optional<classify::Code> answerFor(std::u16string_view line) {
+    if (line.size() > classify::kMaxCheckedLength) return std::nullopt;
+    const classify::Outcome outcome = classify::classifyNumber(line);
+    if (outcome.error != classify::InputError::None) return std::nullopt;
+    return outcome.code;
+}
+
+std::size_t countLines(const std::string& text) {
+    return static_cast<std::size_t>(std::ranges::count(text, '\n'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const bool cp932 = (data[0] & 1U) != 0;
+    const bool csv = (data[0] & 2U) != 0;
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    std::vector<std::string> args{"--encoding", cp932 ? "cp932" : "utf-8", "--format", csv ? "csv" : "list"};
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = cli::runCheckCommand(args, in, out, err);
+
+    // What the lines decide, read whole.
+    const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
+    const textio::Lines lines = textio::decodeLines(input, *codec);
+    std::vector<std::u16string> resultLines;
+    std::string expectedUtf8;
+    std::size_t errorLines = 0, unwritableLines = 0;
+    std::string scratch;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<classify::Code> answer = answerFor(lines[i]);
+        const std::u16string_view answerText = answer ? classify::captionText(*answer) : classify::kErrorMark;
+        if (!answer) ++errorLines;
+        resultLines.push_back(classify::resultLine(lines[i], answerText));
+        const bool unwritable = cp932 && codec->encode(lines[i], scratch).has_value();
+        if (unwritable) ++unwritableLines;
+        textio::appendUtf16AsUtf8(resultLines.back(), expectedUtf8);
+        expectedUtf8 += '\n';
+    }
+    const int expectedStatus = unwritableLines > 0 ? 2 : errorLines > 0 ? 1 : 0;
+    require(status == expectedStatus, "exit status as the lines decide");
+    require(countLines(err.str()) == errorLines + unwritableLines,
+            "one diagnostic for each line answered or written amiss");
+
+    const std::string output = out.str();
+    if (csv) {
+        require(countLines(output) >= lines.size() + 1, "csv has a header row and a record for every line");
+    } else if (unwritableLines == 0) {
+        if (cp932) {
+            std::string expected;
+            require(textio::encodeResultLines(resultLines, *codec, expected).ok, "result lines encodable");
+            require(output == expected, "code page 932 output is the saved result list's bytes");
+        } else {
+            std::string expected;
+            for (std::size_t at = 0; at < expectedUtf8.size(); ++at) {
+                if (expectedUtf8[at] == '\r' && at + 1 < expectedUtf8.size() && expectedUtf8[at + 1] == '\n')
+                    continue;
+                expected += expectedUtf8[at];
+            }
+            require(output == expected, "UTF-8 output is the result lines, LF after each");
+        }
+    }
+    return 0;
+}
