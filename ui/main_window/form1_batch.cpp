@@ -76,7 +76,13 @@ void Form1::cmdE_DragDrop(const QMimeData& data) {
         }
         void setListWidth(float width) override { form_.form2().setListWidth(width); }
         float listWidth() override { return form_.form2().listWidth(); }
-        void setWindowWidth(float width) override { form_.form2().setOuterWidth(width); }
+        void setWindowWidth(float width) override {
+            Form2& list = form_.form2();
+            // The outer width needs the frame, which a window learns when it
+            // is created: before its first showing, create it now.
+            list.winId();
+            list.setOuterWidth(width);
+        }
         float windowClientWidth() override { return form_.form2().clientWidth(); }
         void setListLeft(float left) override { form_.form2().setListLeft(left); }
         void showResultWindow() override {

@@ -1,0 +1,422 @@
+// Files dropped onto cmdE of the real windows (offscreen), with scripted
+// prompts: the result lines, the sizing and placing of the result list
+// window, the failures, repeated drops, the busy pointer, and the saved list
+// against the command's output for the same file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "classify/captions.h"
+#include "classify/check.h"
+#include "textio/text_codec.h"
+#include "ui/main_window/drop_button.h"
+#include "ui/main_window/form1.h"
+#include "ui/prompts/scripted_prompts.h"
+#include "ui/result_list/file_system.h"
+
+namespace numvora::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::u16string>;
+
+const std::u16string kFileError = u"ファイルエラー";
+const std::u16string kSecondDigit = u"2桁目は 9, 8, 7, 2のいずれかを入力してください。";
+const std::u16string kTokai = u"ツーカーセルラー 東海";
+
+QString q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string cp932(std::u16string_view text) {
+    std::string bytes;
+    const auto codec = textio::makeCp932Codec();
+    EXPECT_FALSE(codec->encode(text, bytes).has_value());
+    return bytes;
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A number whose answer is code: the first of each range's numbers that
+// gives it.
+std::u16string numberFor(classify::Code code) {
+    for (const char16_t* head : {u"090", u"080", u"070", u"020"}) {
+        for (int digits = 0; digits < 10000; ++digits) {
+            std::u16string number = head;
+            for (int divisor = 1000; divisor > 0; divisor /= 10) {
+                number += static_cast<char16_t>(u'0' + digits / divisor % 10);
+            }
+            number += u"0000";
+            if (classify::classifyNumber(number).code == code) return number;
+        }
+    }
+    return {};
+}
+
+// The scripted prompts, with a look at the windows while a warning shows.
+class ObservedPrompts final : public Prompts {
+public:
+    explicit ObservedPrompts(ScriptedPrompts& script) : script_(script) {}
+    std::function<void()> onWarning;
+
+    void warning(const QString& text, const QString& title) override {
+        if (onWarning) onWarning();
+        script_.warning(text, title);
+    }
+    bool askOkCancel(const QString& text, const QString& title) override {
+        return script_.askOkCancel(text, title);
+    }
+    bool askYesNo(const QString& text, const QString& title) override {
+        return script_.askYesNo(text, title);
+    }
+    std::optional<QString> chooseSaveFile(const QString& folder, const QString& proposedName) override {
+        return script_.chooseSaveFile(folder, proposedName);
+    }
+
+private:
+    ScriptedPrompts& script_;
+};
+
+class BatchDropTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    ScriptedPrompts script;
+    ObservedPrompts prompts{script};
+    RealFileSystem files;
+    SaveServices services{prompts, files, {dir.path(), dir.path()}};
+    std::unique_ptr<Form1> form;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        openMainWindow();
+    }
+
+    void openMainWindow() {
+        form = std::make_unique<Form1>(services);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        script.clearRecords();
+    }
+
+    fs::path folder() const { return fs::path(dir.path().toStdU16String()); }
+
+    fs::path writeFile(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    void drop(const QMimeData& data) {
+        const QPoint centre = form->cmdE->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->cmdE, &enter);
+        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->cmdE, &dropped);
+    }
+
+    void dropFile(const fs::path& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(q(path.u16string()))});
+        drop(data);
+    }
+
+    void dropLines(const std::string& name, const std::u16string& text) {
+        dropFile(writeFile(name, cp932(text)));
+    }
+
+    Form2& list() {
+        Form2* window = form->existingForm2();
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    Lines listed() {
+        Form2* window = form->existingForm2();
+        return window != nullptr ? window->lines() : Lines{};
+    }
+
+    void singleCheck(const QString& number) {
+        form->txtT->setText(number);
+        form->cmdE->click();
+    }
+
+    std::vector<std::u16string> warningTexts() const {
+        std::vector<std::u16string> texts;
+        for (const PromptRecord& record : script.records()) {
+            EXPECT_EQ(record.kind, PromptKind::Warning);
+            EXPECT_EQ(record.title, QStringLiteral("Numvora Ver 2.0.2"));
+            texts.push_back(record.text.toStdU16String());
+        }
+        return texts;
+    }
+
+    int pixels(float twips) const { return Twips::of(*form).toPixels(twips); }
+    float twips(int pixels) const { return Twips::of(*form).fromPixels(pixels); }
+};
+
+const std::u16string kMixedFile =
+    u"09012345678\r\n"
+    u"\r\n"
+    u"  09012345678\r\n"  // blanks reach the check
+    u"abc\r\n"
+    u"02046312345\r\n"             // the two-line caption
+    u"０９０１２３４５６７８\r\n"  // full-width digits
+    u"1234509012345678\r\n"
+    u"0901234567";  // no line end at the end
+
+const Lines kMixedResults = {
+    u"09012345678 → ツーカーセルラー 東海",
+    u" → エラー",
+    u"  09012345678 → ツーカーセルラー 東海",
+    u"abc → エラー",
+    u"02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)",
+    u"０９０１２３４５６７８ → ツーカーセルラー 東海",
+    u"1234509012345678 → ツーカーセルラー 東海",
+    u"0901234567 → エラー",
+};
+
+TEST_F(BatchDropTest, DroppedFileIsListedInOrderAndTheWindowShownAtTheLeftEdge) {
+    // Before its first showing the window's frame is not known yet: compare
+    // the top of its client area.
+    const int topBefore = list().geometry().y();
+    dropLines("mixed.txt", kMixedFile);
+
+    EXPECT_EQ(listed(), kMixedResults);
+    EXPECT_TRUE(warningTexts().empty());
+    ASSERT_TRUE(list().isVisible());
+    EXPECT_EQ(list().frameGeometry().x(), form->frameGeometry().x());
+    EXPECT_EQ(list().geometry().y(), topBefore);
+    // The list is centred in the window, which is 100 twips wider.
+    const QListView& view = *list().List1;
+    EXPECT_LE(std::abs(2 * view.x() + view.width() - list().width()), 1);
+    EXPECT_LE(std::abs(list().frameGeometry().width() - pixels(twips(view.width()) + 100.0F)), 1);
+    // The label is empty again.
+    EXPECT_TRUE(form->caption().empty());
+    EXPECT_TRUE(form->lblC->text().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BatchDropTest, LineEndsAndEmptyFiles) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines results;
+    };
+    const Case cases[] = {
+        {"lf-only", "09012345678\nabc\n", {u"09012345678 → " + kTokai, u"abc → エラー"}},
+        {"cr-only", "abc\r09012345678\r", {u"abc → エラー", u"09012345678 → " + kTokai}},
+        {"empty lines", "\r\n\r\nabc", {u" → エラー", u" → エラー", u"abc → エラー"}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMainWindow();
+        dropFile(writeFile(std::string(c.name) + ".txt", c.bytes));
+        EXPECT_EQ(listed(), c.results);
+        EXPECT_TRUE(list().isVisible());
+        EXPECT_EQ(list().frameGeometry().x(), form->frameGeometry().x());
+        EXPECT_TRUE(warningTexts().empty());
+    }
+}
+
+TEST_F(BatchDropTest, MalformedFirstLineAfterASingleCheckIsAnError) {
+    singleCheck(QStringLiteral("09012345678"));
+    ASSERT_EQ(form->caption(), kTokai);
+    dropLines("one.txt", u"abc");
+    EXPECT_EQ(listed(), (Lines{u"abc → エラー"}));
+    EXPECT_TRUE(form->caption().empty());
+}
+
+TEST_F(BatchDropTest, SecondDigitMessageShowsDuringTheBatch) {
+    form->txtT->setText(QStringLiteral("0801"));
+    std::size_t listedAtBox = 0;
+    Qt::CursorShape pointerAtBox = Qt::BusyCursor;
+    prompts.onWarning = [&] {
+        listedAtBox = listed().size();
+        pointerAtBox =
+            QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    };
+    dropLines("second.txt", u"09012345678\r\n06012345678\r\n19012345678\r\n");
+
+    EXPECT_EQ(warningTexts(), (std::vector<std::u16string>{kSecondDigit}));
+    EXPECT_EQ(listedAtBox, 1U);
+    EXPECT_EQ(pointerAtBox, Qt::ArrowCursor);
+    EXPECT_EQ(listed(),
+              (Lines{u"09012345678 → " + kTokai, u"06012345678 → エラー", u"19012345678 → エラー"}));
+    EXPECT_TRUE(form->txtT->text().isEmpty());
+    EXPECT_TRUE(list().isVisible());
+}
+
+TEST_F(BatchDropTest, FailuresEndTheBatchWithFileErrorAndKeepTheLinesHidden) {
+    const std::string longLine(32768, '1');
+    struct Case {
+        const char* name;
+        std::function<void(BatchDropTest&)> act;
+        Lines kept;
+        bool captionKept;  // the label still holds the single check's answer
+    };
+    const Case cases[] = {
+        {"dragged text",
+         [](BatchDropTest& t) {
+             QMimeData text;
+             text.setText(QStringLiteral("09012345678"));
+             t.drop(text);
+         },
+         {},
+         true},
+        {"folder", [](BatchDropTest& t) { t.dropFile(t.folder()); }, {}, true},
+        {"missing file", [](BatchDropTest& t) { t.dropFile(t.folder() / "missing.txt"); }, {}, true},
+        {"parent is a file",
+         [](BatchDropTest& t) { t.dropFile(t.writeFile("plain.txt", "09012345678") / "inner.txt"); },
+         {},
+         true},
+        {"line over 32767 characters",
+         [&](BatchDropTest& t) {
+             t.dropFile(t.writeFile("long.txt", "09012345678\r\nabc\r\n" + longLine + "\r\n0"));
+         },
+         {u"09012345678 → " + kTokai, u"abc → エラー"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMainWindow();
+        singleCheck(QStringLiteral("09012345678"));
+        std::optional<Qt::CursorShape> pointerAtBox;
+        prompts.onWarning = [&] {
+            if (QApplication::overrideCursor()) pointerAtBox = QApplication::overrideCursor()->shape();
+        };
+        c.act(*this);
+        prompts.onWarning = nullptr;
+
+        EXPECT_EQ(warningTexts(), (std::vector<std::u16string>{kFileError}));
+        EXPECT_EQ(pointerAtBox, Qt::ArrowCursor);
+        EXPECT_EQ(listed(), c.kept);
+        EXPECT_FALSE(list().isVisible());
+        EXPECT_EQ(form->caption(), c.captionKept ? kTokai : u"");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(BatchDropTest, SecondDropWhileOpenAppendsAndFitsItsOwnAnswers) {
+    const std::u16string wide = numberFor(classify::Code::JDHKD);
+    dropLines("wide.txt", wide);
+    const int wideList = list().List1->width();
+    dropLines("narrow.txt", u"abc");
+    EXPECT_EQ(listed(), (Lines{wide + u" → " + std::u16string(classify::captionText(classify::Code::JDHKD)),
+                               u"abc → エラー"}));
+    const int narrowList = list().List1->width();
+    const int narrowWindow = list().width();
+    EXPECT_LT(narrowList, wideList);
+
+    // The same as the same drop into a fresh window.
+    openMainWindow();
+    dropLines("narrow.txt", u"abc");
+    EXPECT_EQ(list().List1->width(), narrowList);
+    EXPECT_EQ(list().width(), narrowWindow);
+}
+
+TEST_F(BatchDropTest, DropAfterTheWindowWasClosedStartsAfresh) {
+    const int designedHeight = list().height();
+    const QRect designedList = list().List1->geometry();
+    dropLines("first.txt", u"09012345678\r\nabc");
+    script.thenAnswer(false);  // do not save
+    list().close();
+    ASSERT_EQ(form->existingForm2(), nullptr);
+
+    dropLines("second.txt", u"08012345678");
+    ASSERT_EQ(listed().size(), 1U);
+    EXPECT_EQ(listed()[0].substr(0, 11), u"08012345678");
+    EXPECT_TRUE(list().isVisible());
+    EXPECT_EQ(list().height(), designedHeight);
+    EXPECT_EQ(list().List1->y(), designedList.y());
+    EXPECT_EQ(list().List1->height(), designedList.height());
+}
+
+TEST_F(BatchDropTest, EveryBatchMovesTheWindowBackToTheLeftEdgeKeepingItsTop) {
+    dropLines("first.txt", u"09012345678");
+    const QPoint moved = list().frameGeometry().topLeft() + QPoint(140, 60);
+    list().move(moved);
+    ASSERT_EQ(list().frameGeometry().topLeft(), moved);
+
+    dropLines("second.txt", u"abc");
+    EXPECT_EQ(list().frameGeometry().x(), form->frameGeometry().x());
+    EXPECT_EQ(list().frameGeometry().y(), moved.y());
+}
+
+TEST_F(BatchDropTest, PointerShowsBusyWhileTheBatchRuns) {
+    std::vector<Qt::CursorShape> pointers;
+    QObject::connect(list().List1->model(), &QAbstractItemModel::rowsInserted, [&] {
+        pointers.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                          : Qt::ArrowCursor);
+    });
+    dropLines("busy.txt", u"09012345678\r\nabc");
+    EXPECT_EQ(pointers, (std::vector<Qt::CursorShape>{Qt::WaitCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The list is sized from each caption's measured width: it must be the width
+// that lblC itself takes for that caption.
+TEST_F(BatchDropTest, ListWidthFollowsTheLabelWidthOfEveryCaption) {
+    for (std::size_t i = 0; i < classify::kCaptionCount; ++i) {
+        const auto code = static_cast<classify::Code>(i);
+        const std::u16string number = numberFor(code);
+        ASSERT_FALSE(number.empty()) << i;
+        SCOPED_TRACE(q(classify::captionText(code)).toStdString());
+
+        singleCheck(q(number));
+        ASSERT_EQ(form->caption(), classify::captionText(code));
+        const float labelWidth = twips(form->lblC->width());
+        const float estimate = std::nearbyint(labelWidth + twips(form->txtT->width()) + 50.0F);
+
+        dropLines("one.txt", number);
+        EXPECT_EQ(list().List1->width(), pixels(estimate + 100.0F));
+    }
+}
+
+TEST_F(BatchDropTest, SavedListHasTheCommandsBytesForTheSameFile) {
+    const QString command = qEnvironmentVariable("NUMVORA_CHECK");
+    ASSERT_FALSE(command.isEmpty()) << "NUMVORA_CHECK names the numvora-check executable";
+    const fs::path input = writeFile("mixed.txt", cp932(kMixedFile));
+    dropFile(input);
+    ASSERT_EQ(listed(), kMixedResults);
+
+    const fs::path chosen = folder() / "saved";
+    script.thenAnswer(true).thenChoose(q(chosen.u16string()));
+    list().close();
+    const std::string saved = fileBytes(folder() / "saved.txt");
+
+    QProcess check;
+    check.start(command, {QStringLiteral("--encoding"), QStringLiteral("cp932"), q(input.u16string())});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    // 1: some lines are answered "エラー"
+    ASSERT_EQ(check.exitCode(), 1) << check.readAllStandardError().toStdString();
+    const QByteArray printed = check.readAllStandardOutput();
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(saved, printed.toStdString());
+}
+
+}  // namespace
+}  // namespace numvora::ui
