@@ -29,12 +29,19 @@ constexpr TwipsRect kCheckButton{1860.0F, 180.0F, 1005.0F, 315.0F};
 constexpr TwipsRect kCaptionLabel{120.0F, 660.0F, 60.0F, 225.0F};
 constexpr int kNumberBoxLimit = 11;
 
-// The designed font first, then a Japanese proportional font that Linux has,
-// so that Japanese text never falls to a Latin font's empty boxes.
-QFont japaneseFont(qreal points) {
+enum class FontUse { Text, Digits };
+
+// The designed font first, then a Japanese font that Linux has, so that
+// Japanese text never falls to a Latin font's empty boxes.  For the number
+// box the fixed-pitch IPAGothic comes first: its digits are half-width like
+// the designed font's, while IPAPGothic's are a quarter wider and eleven of
+// them would not fit the box.
+QFont japaneseFont(qreal points, FontUse use = FontUse::Text) {
     QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    QStringList families{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic")};
+    if (use == FontUse::Digits) families << QStringLiteral("IPAGothic");
+    families << QStringLiteral("IPAPGothic");
+    font.setFamilies(families);
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
@@ -67,13 +74,12 @@ void Form1::buildControls() {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("nvr 2.0.2"));
     const int width = twips_.toPixels(kClientWidth);
-    const int height = twips_.toPixels(kClientHeight);
-    setFixedSize(width, height);
-    setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
+    setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width,
+                twips_.toPixels(kClientHeight));
 
     txtT = new QLineEdit(this);
     txtT->setObjectName(QStringLiteral("txtT"));
-    txtT->setFont(japaneseFont(9.75));
+    txtT->setFont(japaneseFont(9.75, FontUse::Digits));
     txtT->setMaxLength(kNumberBoxLimit);
     txtT->setGeometry(toPixels(twips_, kNumberBox));
 
@@ -92,6 +98,8 @@ void Form1::buildControls() {
     lblC->setIndent(0);
     lblC->setFocusPolicy(Qt::NoFocus);
     lblC->setGeometry(toPixels(twips_, kCaptionLabel));
+
+    fitHeightToTallestCaption();
 
     setTabOrder(txtT, cmdE);
     txtT->setFocus();
@@ -140,6 +148,21 @@ Form2& Form1::form2() {
         connect(form2_.data(), &Form2::discarded, this, [this] { form2_ = nullptr; });
     }
     return *form2_;
+}
+
+// The designed height leaves room for one line under the box; the two-line
+// caption would lose its second line to the window's bottom edge, so the
+// window is made just tall enough for the tallest caption, with the designed
+// margin below it.
+void Form1::fitHeightToTallestCaption() {
+    int tallest = 0;
+    for (std::size_t i = 0; i < classify::kCaptionCount; ++i) {
+        const auto code = static_cast<classify::Code>(i);
+        tallest = std::max(tallest, measuredCaption(std::u16string(classify::captionText(code))).height());
+    }
+    const int designed = twips_.toPixels(kClientHeight);
+    const int margin = designed - twips_.toPixels(kCaptionLabel.top + kCaptionLabel.height);
+    setFixedSize(width(), std::max(designed, lblC->y() + tallest + margin));
 }
 
 QSize Form1::measuredCaption(const std::u16string& text) {

@@ -70,6 +70,7 @@ private:
     void Form_Unload();
 
     void buildControls();
+    void fitHeightToTallestCaption();
     QSize measuredCaption(const std::u16string& text);
     void showCaption();
 

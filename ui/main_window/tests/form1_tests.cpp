@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "classify/captions.h"
@@ -128,10 +130,19 @@ TEST_F(Form1Test, EveryChangeOfTheTextEmptiesTheLabelButCaretMovesDoNot) {
     EXPECT_TRUE(caption().isEmpty());
 }
 
-TEST_F(Form1Test, TheBoxRefusesATwelfthCharacter) {
+TEST_F(Form1Test, TheBoxTakesElevenCharactersAndShowsThemWhole) {
     form->txtT->setFocus();
     QTest::keyClicks(form->txtT, QStringLiteral("090123456789"));
     EXPECT_EQ(form->txtT->text(), QStringLiteral("09012345678"));
+
+    // The text area inside the frame, less the box's own 2-pixel margins.
+    QStyleOptionFrame option;
+    option.initFrom(form->txtT);
+    option.lineWidth = form->txtT->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, form->txtT);
+    const QRect contents =
+        form->txtT->style()->subElementRect(QStyle::SE_LineEditContents, &option, form->txtT);
+    const int room = contents.width() - 2 * 2;
+    EXPECT_LT(QFontMetrics(form->txtT->font()).horizontalAdvance(form->txtT->text()), room);
 }
 
 TEST_F(Form1Test, EnterAnywhereInTheWindowPressesTheButton) {
@@ -167,6 +178,7 @@ TEST_F(Form1Test, TheLabelFitsItsCaptionAndIsCentredInTheWindow) {
         EXPECT_EQ(form->lblC->width(), widest);
         EXPECT_GE(form->lblC->height(), lines.size() * metrics.height());
         EXPECT_LE(form->lblC->sizeHint().width(), form->lblC->width()) << "the text is not cut";
+        EXPECT_LE(form->lblC->geometry().bottom(), form->height()) << "nor its last line";
 
         // (client width - label width) / 2, in twips, back to whole pixels.
         const float perPixel = Twips::of(*form).perPixel();
@@ -183,7 +195,8 @@ TEST_F(Form1Test, ControlsSitWhereTheyWereDesignedInTwips) {
         return QRect(twips.toPixels(left), twips.toPixels(top), twips.toPixels(width),
                      twips.toPixels(height));
     };
-    EXPECT_EQ(form->size(), rect(0, 0, 3240, 1020).size());
+    EXPECT_EQ(form->width(), twips.toPixels(3240));
+    EXPECT_GE(form->height(), twips.toPixels(1020));
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed border";
     EXPECT_EQ(form->txtT->geometry(), rect(210, 180, 1275, 285));
     EXPECT_EQ(form->cmdE->geometry(), rect(1860, 180, 1005, 315));
