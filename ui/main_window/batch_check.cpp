@@ -26,9 +26,7 @@ std::int16_t roundedWidth(float width) {
 
 }  // namespace
 
-BatchCheck::BatchCheck(BatchWindows& windows, std::size_t expectedLines)
-    : windows_(windows), numberBoxWidth_(windows.numberBoxWidth()) {
-    pendingLines_.reserve(expectedLines);
+BatchCheck::BatchCheck(BatchWindows& windows) : windows_(windows), numberBoxWidth_(windows.numberBoxWidth()) {
     windows_.setCaptionText(u"");
 }
 

@@ -59,9 +59,8 @@ public:
 // One drop's run over its lines.
 class BatchCheck : private classify::CheckView {
 public:
-    // Empties the caption; the running maximum starts at 0.  expectedLines
-    // only sizes the buffer of result lines.
-    explicit BatchCheck(BatchWindows& windows, std::size_t expectedLines = 0);
+    // Empties the caption; the running maximum starts at 0.
+    explicit BatchCheck(BatchWindows& windows);
 
     // Checks one line, adds its result line and widens the list when its
     // answer is the widest so far.  Throws classify::TextTooLong for a line

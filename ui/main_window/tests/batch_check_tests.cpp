@@ -104,7 +104,7 @@ public:
 };
 
 void runLines(BatchWindows& windows, const std::vector<std::u16string>& lines) {
-    BatchCheck batch(windows, lines.size());
+    BatchCheck batch(windows);
     for (const auto& line : lines) batch.checkLine(line);
     batch.finish();
     windows.showResultWindow();

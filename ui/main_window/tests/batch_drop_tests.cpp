@@ -242,6 +242,15 @@ TEST_F(BatchDropTest, LineEndsAndEmptyFiles) {
     }
 }
 
+TEST_F(BatchDropTest, OnlyTheFirstFileOfADropIsRead) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(q(writeFile("first.txt", "abc").u16string())),
+                  QUrl::fromLocalFile(q(writeFile("second.txt", "09012345678").u16string()))});
+    drop(data);
+    EXPECT_EQ(listed(), (Lines{u"abc → エラー"}));
+    EXPECT_TRUE(warningTexts().empty());
+}
+
 TEST_F(BatchDropTest, MalformedFirstLineAfterASingleCheckIsAnError) {
     singleCheck(QStringLiteral("09012345678"));
     ASSERT_EQ(form->caption(), kTokai);
