@@ -147,7 +147,7 @@ private:
     std::string buffer_;
 };
 
-class CheckRun {
+class CheckRun final : public textio::LineSink {
 public:
     CheckRun(const Options& options, std::ostream& out, std::ostream& err)
         : codec_(textio::makeCp932Codec()),
@@ -188,12 +188,12 @@ private:
     void checkStream(const std::string& name, std::istream& in) {
         textio::LineChunkReader reader(*codec_);
         std::string piece(std::size_t{1} << 20, '\0');
-        std::size_t lineNumber = 0;
+        inputName_ = name;
+        lineNumber_ = 0;
         while (in) {
             in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
             const auto count = static_cast<std::size_t>(in.gcount());
-            if (count > 0)
-                checkLines(name, reader.feed(std::string_view(piece).substr(0, count)), lineNumber);
+            if (count > 0) reader.feed(std::string_view(piece).substr(0, count), *this);
         }
         if (in.bad()) {
             // The unended last piece may be cut short: it is not checked.
@@ -201,31 +201,30 @@ private:
             raiseStatus(2);
             return;
         }
-        checkLines(name, reader.finish(), lineNumber);
+        reader.finish(*this);
     }
 
-    void checkLines(const std::string& name, const textio::Lines& lines, std::size_t& lineNumber) {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::u16string_view line = lines[i];
-            ++lineNumber;
-            std::optional<classify::Code> answer;
-            if (line.size() > classify::kMaxCheckedLength) {
-                diagnostics_.sayAtLine(name, lineNumber, "line too long to check (over 32767 characters)");
-            } else if (const classify::Outcome outcome = classify::classifyNumber(line);
-                       outcome.error == classify::InputError::None) {
-                answer = outcome.code;
-            } else {
-                diagnostics_.sayAtLine(name, lineNumber, messages_[static_cast<std::size_t>(outcome.error)]);
-            }
-            if (!answer) raiseStatus(1);
-            if (const auto unwritable = writer_.write(line, answer)) {
-                diagnostics_.sayAtLine(
-                    name, lineNumber,
-                    codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
-                                                      ? " cannot be written in code page 932; written as ?"
-                                                      : " cannot be written; written as ?"));
-                raiseStatus(2);
-            }
+    // One line of the input.
+    void line(std::u16string_view text, std::optional<std::string_view> plainBytes) override {
+        ++lineNumber_;
+        std::optional<classify::Code> answer;
+        if (text.size() > classify::kMaxCheckedLength) {
+            diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
+        } else if (const classify::Outcome outcome = classify::classifyNumber(text);
+                   outcome.error == classify::InputError::None) {
+            answer = outcome.code;
+        } else {
+            diagnostics_.sayAtLine(inputName_, lineNumber_,
+                                   messages_[static_cast<std::size_t>(outcome.error)]);
+        }
+        if (!answer) raiseStatus(1);
+        if (const auto unwritable = writer_.write(text, answer, plainBytes)) {
+            diagnostics_.sayAtLine(
+                inputName_, lineNumber_,
+                codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
+                                                  ? " cannot be written in code page 932; written as ?"
+                                                  : " cannot be written; written as ?"));
+            raiseStatus(2);
         }
     }
 
@@ -236,6 +235,8 @@ private:
     Diagnostics diagnostics_;
     OutputEncoding encoding_;
     std::array<std::string, 5> messages_;
+    std::string inputName_;
+    std::size_t lineNumber_ = 0;
     int status_ = 0;
 };
 

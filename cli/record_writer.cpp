@@ -1,5 +1,6 @@
 #include "cli/record_writer.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "classify/captions.h"
@@ -51,15 +52,19 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
         const std::u16string_view answer =
             i == kErrorTail ? classify::kErrorMark : classify::captionText(static_cast<classify::Code>(i));
         const std::u16string shown = withLineEnds(answer, encoding_);
-        std::u16string tail = format_ == OutputFormat::List
-                                  ? std::u16string(classify::kResultSeparator) + shown
-                                  : u"," + csvField(shown);
+        std::u16string tail;
+        if (format_ == OutputFormat::List) {
+            tail.append(classify::kResultSeparator).append(shown);
+        } else {
+            tail.append(u",").append(csvField(shown));
+        }
         tail += lineEnd;
         tails_[i] = encodeText(tail);
     }
-    buffer_.reserve(kFlushSize + 4096);
+    capacity_ = kFlushSize;
+    buffer_ = std::make_unique<char[]>(capacity_);
     if (format_ == OutputFormat::Csv) {
-        buffer_ += encodeText(std::u16string(u"line,answer") + std::u16string(lineEnd));
+        append(encodeText(std::u16string(u"line,answer") + std::u16string(lineEnd)));
     }
 }
 
@@ -77,20 +82,54 @@ std::string RecordWriter::encodeText(std::u16string_view text) {
     return bytes;
 }
 
+char* RecordWriter::room(std::size_t size) {
+    if (used_ + size > capacity_) {
+        flush();
+        if (size > capacity_) {  // a very long line
+            capacity_ = size;
+            buffer_ = std::make_unique<char[]>(capacity_);
+        }
+    }
+    return buffer_.get() + used_;
+}
+
+void RecordWriter::append(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), room(bytes.size()));
+    used_ += bytes.size();
+}
+
 std::optional<char32_t> RecordWriter::appendLine(std::u16string_view line) {
+    // Most lines are plain ASCII: the same bytes in UTF-8 and code page 932,
+    // copied without a trip through a converter.
+    char* target = room(line.size());
+    char16_t seen = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        seen |= line[i];
+        target[i] = static_cast<char>(line[i]);
+    }
+    if (seen < 0x80) {
+        used_ += line.size();
+        return std::nullopt;
+    }
+    return appendConverted(line);
+}
+
+std::optional<char32_t> RecordWriter::appendConverted(std::u16string_view line) {
+    scratch_.clear();
     if (encoding_ == OutputEncoding::Utf8) {
-        textio::appendUtf16AsUtf8(line, buffer_);
+        textio::appendUtf16AsUtf8(line, scratch_);
+        append(scratch_);
         return std::nullopt;
     }
     std::optional<char32_t> first;
     while (true) {
-        const std::size_t mark = buffer_.size();
-        const auto failure = codec_.encode(line, buffer_);
-        if (!failure) return first;
+        const std::size_t mark = scratch_.size();
+        const auto failure = codec_.encode(line, scratch_);
+        if (!failure) break;
         // Keep what came before the character, write "?" for it, go on.
-        buffer_.resize(mark);
-        codec_.encode(line.substr(0, failure->position), buffer_);
-        buffer_ += '?';
+        scratch_.resize(mark);
+        codec_.encode(line.substr(0, failure->position), scratch_);
+        scratch_ += '?';
         if (!first) first = failure->character;
         std::size_t skip = 1;
         if (isHighSurrogate(line[failure->position]) && failure->position + 1 < line.size() &&
@@ -99,24 +138,29 @@ std::optional<char32_t> RecordWriter::appendLine(std::u16string_view line) {
         }
         line.remove_prefix(failure->position + skip);
     }
+    append(scratch_);
+    return first;
 }
 
-std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optional<classify::Code> answer) {
+std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optional<classify::Code> answer,
+                                            std::optional<std::string_view> plainBytes) {
     std::optional<char32_t> unwritable;
-    if (format_ == OutputFormat::Csv && needsCsvQuotes(line)) {
+    const bool quoted = format_ == OutputFormat::Csv && needsCsvQuotes(line);
+    if (plainBytes && !quoted) {
+        append(*plainBytes);
+    } else if (quoted) {
         unwritable = appendLine(csvField(line));
     } else {
         unwritable = appendLine(line);
     }
-    buffer_ += tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail];
-    if (buffer_.size() >= kFlushSize) flush();
+    append(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
     return unwritable;
 }
 
 void RecordWriter::flush() {
-    if (buffer_.empty()) return;
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    if (used_ == 0) return;
+    out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
+    used_ = 0;
     if (!out_) throw OutputFailure("standard output cannot be written");
 }
 

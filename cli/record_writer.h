@@ -5,6 +5,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,9 +40,12 @@ public:
     ~RecordWriter();
 
     // Appends the record of a line with its answer, or with "エラー" when
-    // answer is empty.  A character of the line that the output encoding
-    // cannot hold is written as "?" and the first such one returned.
-    std::optional<char32_t> write(std::u16string_view line, std::optional<classify::Code> answer);
+    // answer is empty.  plainBytes, when given, are the line's bytes, all
+    // ASCII, which both encodings write unchanged.  A character of the line
+    // that the output encoding cannot hold is written as "?" and the first
+    // such one returned.
+    std::optional<char32_t> write(std::u16string_view line, std::optional<classify::Code> answer,
+                                  std::optional<std::string_view> plainBytes = std::nullopt);
 
     // Hands everything buffered to the stream.  Throws OutputFailure.
     void flush();
@@ -49,13 +53,19 @@ public:
 private:
     std::string encodeText(std::u16string_view text);
     std::optional<char32_t> appendLine(std::u16string_view line);
+    std::optional<char32_t> appendConverted(std::u16string_view line);
+    char* room(std::size_t size);  // space for size more bytes at the end
+    void append(std::string_view bytes);
 
     OutputFormat format_;
     OutputEncoding encoding_;
     textio::Cp932Codec& codec_;
     std::ostream& out_;
     std::array<std::string, classify::kCaptionCount + 1> tails_;  // the last one is "エラー"
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;                              // one large buffer, handed on when full
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::string scratch_;  // a line that needs the converter
 };
 
 }  // namespace numvora::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <type_traits>
 
 #include "textio/unicode_forms.h"
 
@@ -15,16 +16,22 @@ using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
 // text starts no further line.
 void splitInto(std::u16string_view text, Spans& spans) {
     spans.clear();
-    const std::size_t size = text.size();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        spans.emplace_back(start, i - start);
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
+    const char16_t* lineStart = begin;
+    for (const char16_t* p = begin; p != end; ++p) {
+        // Both line-end characters are below 0x0E: one test passes over
+        // almost every other character.
+        if (*p > u'\r' || (*p != u'\r' && *p != u'\n')) continue;
+        spans.emplace_back(static_cast<std::size_t>(lineStart - begin),
+                           static_cast<std::size_t>(p - lineStart));
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
+        lineStart = p + 1;
     }
-    if (start < size) spans.emplace_back(start, size - start);
+    if (lineStart != end) {
+        spans.emplace_back(static_cast<std::size_t>(lineStart - begin),
+                           static_cast<std::size_t>(end - lineStart));
+    }
 }
 
 std::string errnoReason(int error, const char* fallback) {
@@ -84,54 +91,108 @@ Lines readLines(const std::filesystem::path& path, Cp932Codec& codec) {
     return decodeLines(bytes, codec);
 }
 
-const Lines& LineChunkReader::feed(std::string_view bytes) {
-    pending_.append(bytes);
-    decideEncoding(false);
-    lines_.text_.clear();
-    lines_.spans_.clear();
-    if (encoding_ == Encoding::Undecided) return lines_;
+namespace {
 
-    // Decode only up to the last complete line end.  A CR at the very end
-    // waits, since an LF in the next piece belongs to it.
-    const bool wide = encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE;
-    const std::size_t unitSize = wide ? 2 : 1;
-    const std::size_t units = pending_.size() / unitSize;
-    auto unitAt = [&](std::size_t k) -> unsigned {
-        const auto* p = reinterpret_cast<const unsigned char*>(pending_.data()) + k * unitSize;
-        if (!wide) return p[0];
-        return encoding_ == Encoding::Utf16LE ? (p[1] << 8) | p[0] : (p[0] << 8) | p[1];
-    };
-    std::size_t limit = units;
-    if (limit > 0 && unitAt(limit - 1) == '\r') --limit;
-    std::size_t cut = 0;
-    if (!wide) {
-        const auto it = std::find_if(pending_.rbegin() + static_cast<std::ptrdiff_t>(units - limit),
-                                     pending_.rend(), [](char c) { return c == '\r' || c == '\n'; });
-        cut = static_cast<std::size_t>(pending_.rend() - it);
-    } else {
-        for (std::size_t k = limit; k > 0; --k) {
-            const unsigned u = unitAt(k - 1);
-            if (u == '\r' || u == '\n') {
-                cut = k;
-                break;
+// Hands on the lines of a piece and keeps its unended last line in carry.
+// CR, CR LF and a lone LF each end a line; the CR LF pair may be split
+// between two pieces.
+template <class Char, class Emit>
+void splitPiece(std::basic_string_view<Char> piece, std::basic_string<Char>& carry, bool& skipLineFeed,
+                Emit&& emit) {
+    using Unit = std::make_unsigned_t<Char>;
+    const std::size_t size = piece.size();
+    std::size_t i = 0;
+    if (skipLineFeed && size > 0) {
+        skipLineFeed = false;
+        if (piece[0] == Char('\n')) i = 1;
+    }
+    std::size_t start = i;
+    for (; i < size; ++i) {
+        const auto c = static_cast<Unit>(piece[i]);
+        if (c > Unit('\r') || (c != Unit('\r') && c != Unit('\n'))) continue;
+        const auto segment = piece.substr(start, i - start);
+        if (carry.empty()) {
+            emit(segment);
+        } else {
+            carry.append(segment);
+            emit(std::basic_string_view<Char>(carry));
+            carry.clear();
+        }
+        if (c == Unit('\r')) {
+            if (i + 1 == size) {
+                skipLineFeed = true;
+            } else if (piece[i + 1] == Char('\n')) {
+                ++i;
             }
         }
+        start = i + 1;
     }
-    if (cut > 0) decodeAndSplit(cut * unitSize);
+    carry.append(piece.substr(start));
+}
+
+// Gathers the lines of a piece for the Lines-returning calls.
+class LinesCollector final : public LineSink {
+public:
+    LinesCollector(std::u16string& text, Spans& spans) : text_(text), spans_(spans) {
+        text_.clear();
+        spans_.clear();
+    }
+    void line(std::u16string_view text, std::optional<std::string_view>) override {
+        spans_.emplace_back(text_.size(), text.size());
+        text_.append(text);
+    }
+
+private:
+    std::u16string& text_;
+    Spans& spans_;
+};
+
+}  // namespace
+
+const Lines& LineChunkReader::feed(std::string_view bytes) {
+    LinesCollector collector(lines_.text_, lines_.spans_);
+    feed(bytes, collector);
     return lines_;
 }
 
 const Lines& LineChunkReader::finish() {
-    decideEncoding(true);
-    lines_.text_.clear();
-    lines_.spans_.clear();
-    decodeAndSplit(pending_.size());
+    LinesCollector collector(lines_.text_, lines_.spans_);
+    finish(collector);
     return lines_;
 }
 
-void LineChunkReader::decideEncoding(bool atEnd) {
-    if (encoding_ != Encoding::Undecided) return;
-    const std::string_view head = pending_;
+void LineChunkReader::feed(std::string_view bytes, LineSink& sink) {
+    if (encoding_ != Encoding::Undecided) {
+        split(bytes, sink);
+        return;
+    }
+    head_.append(bytes);
+    if (!decideEncoding(false)) return;
+    const std::string head = std::move(head_);
+    head_.clear();
+    split(head, sink);
+}
+
+void LineChunkReader::finish(LineSink& sink) {
+    if (encoding_ == Encoding::Undecided) {
+        decideEncoding(true);
+        const std::string head = std::move(head_);
+        head_.clear();
+        split(head, sink);
+    }
+    if (!oddByte_.empty()) {  // half a UTF-16 unit at the very end
+        carry16_.push_back(u'\uFFFD');
+        oddByte_.clear();
+    }
+    if (!carry_.empty()) emitBytes(carry_, sink);
+    if (!carry16_.empty()) sink.line(carry16_, std::nullopt);
+    carry_.clear();
+    carry16_.clear();
+    skipLineFeed_ = false;
+}
+
+bool LineChunkReader::decideEncoding(bool atEnd) {
+    const std::string_view head = head_;
     std::size_t markSize = 0;
     if (head.starts_with(kUtf8Mark)) {
         encoding_ = Encoding::Utf8;
@@ -145,23 +206,57 @@ void LineChunkReader::decideEncoding(bool atEnd) {
     } else {
         const bool couldStillBeAMark =
             kUtf8Mark.starts_with(head) || kUtf16LEMark.starts_with(head) || kUtf16BEMark.starts_with(head);
-        if (couldStillBeAMark && !atEnd) return;
+        if (couldStillBeAMark && !atEnd) return false;
         encoding_ = Encoding::Cp932;
     }
-    pending_.erase(0, markSize);
+    head_.erase(0, markSize);
+    return true;
 }
 
-void LineChunkReader::decodeAndSplit(std::size_t byteCount) {
-    const std::string_view bytes = std::string_view(pending_).substr(0, byteCount);
-    switch (encoding_) {
-        case Encoding::Utf8: appendUtf8AsUtf16(bytes, lines_.text_); break;
-        case Encoding::Utf16LE: appendUtf16BytesAsUtf16(bytes, false, lines_.text_); break;
-        case Encoding::Utf16BE: appendUtf16BytesAsUtf16(bytes, true, lines_.text_); break;
-        case Encoding::Cp932:
-        case Encoding::Undecided: codec_.decode(bytes, lines_.text_); break;
+void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
+    if (encoding_ == Encoding::Cp932 || encoding_ == Encoding::Utf8) {
+        // CR and LF bytes are never part of a longer character in either
+        // encoding, so the bytes themselves can be split.
+        splitPiece(bytes, carry_, skipLineFeed_, [&](std::string_view line) { emitBytes(line, sink); });
+        return;
     }
-    pending_.erase(0, byteCount);
-    splitInto(lines_.text_, lines_.spans_);
+    const bool bigEndian = encoding_ == Encoding::Utf16BE;
+    units_.clear();
+    if (!oddByte_.empty() && !bytes.empty()) {
+        const std::string unit = oddByte_ + bytes.front();
+        appendUtf16BytesAsUtf16(unit, bigEndian, units_);
+        oddByte_.clear();
+        bytes.remove_prefix(1);
+    }
+    if (bytes.size() % 2 != 0) {
+        oddByte_.assign(1, bytes.back());
+        bytes.remove_suffix(1);
+    }
+    appendUtf16BytesAsUtf16(bytes, bigEndian, units_);
+    splitPiece(std::u16string_view(units_), carry16_, skipLineFeed_,
+               [&](std::u16string_view line) { sink.line(line, std::nullopt); });
+}
+
+void LineChunkReader::emitBytes(std::string_view bytes, LineSink& sink) {
+    // Plain ASCII is the same text in both encodings: widened, not decoded.
+    lineText_.resize(bytes.size());
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        seen |= b;
+        lineText_[i] = b;
+    }
+    if (seen < 0x80) {
+        sink.line(lineText_, bytes);
+        return;
+    }
+    lineText_.clear();
+    if (encoding_ == Encoding::Utf8) {
+        appendUtf8AsUtf16(bytes, lineText_);
+    } else {
+        codec_.decode(bytes, lineText_);
+    }
+    sink.line(lineText_, std::nullopt);
 }
 
 }  // namespace numvora::textio

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,21 @@ std::string lastReadFailureReason();
 // Reads and decodes the whole file.  Throws ReadFailure.
 Lines readLines(const std::filesystem::path& path, Cp932Codec& codec);
 
+// Receives lines one at a time from a LineChunkReader.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // text is the decoded line.  plainBytes are the line's bytes as read when
+    // every one of them is ASCII, and so equal to text in UTF-8 and code page
+    // 932 alike; otherwise none.  Both are valid during the call only.
+    virtual void line(std::u16string_view text, std::optional<std::string_view> plainBytes) = 0;
+
+protected:
+    LineSink() = default;
+    LineSink(const LineSink&) = default;
+    LineSink& operator=(const LineSink&) = default;
+};
+
 // The same decoding and splitting for input that arrives piece by piece, so
 // that a large file needs no more memory than one piece.  A piece may end
 // anywhere, even inside a character or between CR and LF.
@@ -67,14 +83,25 @@ public:
     // The end of the input: returns the last, unended line if there is one.
     const Lines& finish();
 
+    // The same two, handing each line to sink as soon as it is complete.
+    void feed(std::string_view bytes, LineSink& sink);
+    void finish(LineSink& sink);
+
 private:
     enum class Encoding { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
-    void decideEncoding(bool atEnd);
-    void decodeAndSplit(std::size_t byteCount);
+    bool decideEncoding(bool atEnd);
+    void split(std::string_view bytes, LineSink& sink);
+    void emitBytes(std::string_view bytes, LineSink& sink);
 
     Cp932Codec& codec_;
     Encoding encoding_ = Encoding::Undecided;
-    std::string pending_;  // bytes not yet decoded
+    std::string head_;           // the first bytes, while a byte-order mark may still be coming
+    std::string carry_;          // the bytes of an unended line (code page 932, UTF-8)
+    std::u16string carry16_;     // the text of an unended line (UTF-16)
+    std::string oddByte_;        // UTF-16: a byte that waits for the other half of its unit
+    bool skipLineFeed_ = false;  // the last piece ended in CR: an LF next belongs to it
+    std::u16string units_;       // UTF-16: the text of the current piece
+    std::u16string lineText_;    // the line being handed on
     Lines lines_;
 };
 

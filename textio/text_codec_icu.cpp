@@ -7,6 +7,8 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,19 @@ constexpr const char* kConverterName = "ibm-943_P15A-2003";
 
 constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// The number of leading characters below U+0080, four at a time.
+std::size_t asciiPrefixLength(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i + 4 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0xFF80FF80FF80FF80u) != 0) break;
+        i += 4;
+    }
+    while (i < text.size() && text[i] < 0x80) ++i;
+    return i;
+}
 
 // An invalid or unassigned byte sequence becomes U+FFFD.  (ICU's own
 // substitute would be U+001A for a single byte, a control code that a
@@ -59,13 +74,25 @@ public:
     void decode(std::string_view bytes, std::u16string& out) override {
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t size = bytes.size();
+        // Code page 932 gives at most one UTF-16 unit per byte.
+        std::size_t written = out.size();
+        out.resize(written + size);
         std::size_t i = 0;
         while (i < size) {
-            if (data[i] < 0x80) {
-                out.push_back(static_cast<char16_t>(data[i]));
-                ++i;
-                continue;
+            char16_t* target = out.data() + written;
+            const std::size_t asciiStart = i;
+            // Eight bytes at a time while all are ASCII.
+            while (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, data + i, 8);
+                if ((word & 0x8080808080808080u) != 0) break;
+                for (int k = 0; k < 8; ++k) target[k] = data[i + k];
+                target += 8;
+                i += 8;
             }
+            while (i < size && data[i] < 0x80) *target++ = data[i++];
+            written += i - asciiStart;
+            if (i == size) break;
             // A run of non-ASCII characters; a lead byte takes its trail byte
             // along only when that is a valid trail, so a broken pair never
             // swallows the line end that follows it.
@@ -73,20 +100,25 @@ public:
             while (end < size && data[end] >= 0x80) {
                 end += (isLeadByte(data[end]) && end + 1 < size && isTrailByte(data[end + 1])) ? 2 : 1;
             }
-            decodeRun(bytes.substr(i, end - i), out);
+            written = decodeRun(bytes.substr(i, end - i), out, written);
             i = end;
         }
+        out.resize(written);
     }
 
     std::optional<EncodeFailure> encode(std::u16string_view text, std::string& out) override {
         const std::size_t size = text.size();
         std::size_t i = 0;
         while (i < size) {
-            if (text[i] < 0x80) {
-                out.push_back(static_cast<char>(text[i]));
-                ++i;
-                continue;
+            const std::size_t asciiEnd = i + asciiPrefixLength(text.substr(i));
+            if (asciiEnd > i) {
+                const std::size_t start = out.size();
+                out.resize(start + (asciiEnd - i));
+                char* target = out.data() + start;
+                for (std::size_t k = i; k < asciiEnd; ++k) *target++ = static_cast<char>(text[k]);
+                i = asciiEnd;
             }
+            if (i == size) break;
             std::size_t end = i;
             while (end < size && text[end] >= 0x80) ++end;
             if (auto failure = encodeRun(text.substr(i, end - i), out)) {
@@ -99,21 +131,20 @@ public:
     }
 
 private:
-    void decodeRun(std::string_view run, std::u16string& out) {
+    // Decodes run into out at written, where out has room for one unit per
+    // byte of run; returns the new written count.
+    std::size_t decodeRun(std::string_view run, std::u16string& out, std::size_t written) {
         ucnv_resetToUnicode(converter_.get());
-        const std::size_t start = out.size();
-        // Code page 932 gives at most one UTF-16 unit per byte.
-        out.resize(start + run.size() + 1);
-        UChar* target = reinterpret_cast<UChar*>(out.data() + start);
-        UChar* const targetLimit = reinterpret_cast<UChar*>(out.data() + out.size());
+        UChar* const targetStart = reinterpret_cast<UChar*>(out.data() + written);
+        UChar* target = targetStart;
         const char* source = run.data();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter_.get(), &target, targetLimit, &source, run.data() + run.size(), nullptr,
-                       true, &status);
+        ucnv_toUnicode(converter_.get(), &target, targetStart + run.size(), &source, run.data() + run.size(),
+                       nullptr, true, &status);
         if (U_FAILURE(status)) {
             throw std::runtime_error(std::string("code page 932 decoding failed: ") + u_errorName(status));
         }
-        out.resize(static_cast<std::size_t>(target - reinterpret_cast<UChar*>(out.data())));
+        return written + static_cast<std::size_t>(target - targetStart);
     }
 
     std::optional<EncodeFailure> encodeRun(std::u16string_view run, std::string& out) {
