@@ -1,10 +1,12 @@
 // Writes how this build's code page 932 codec treats every input that can
 // differ between platforms: every one- and two-byte sequence and a set of
 // three-byte ones (decoding), and every character of the Basic Multilingual
-// Plane between two ASCII letters plus a few surrogate cases (encoding).  The
+// Plane between two ASCII letters plus a few surrogate cases (encoding), and
+// long inputs around the sizes at which a converter may work in pieces.  The
 // Linux and Windows builds must write identical tables.
 //
 // Usage: numvora-codec-table OUTPUT_FILE
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -53,6 +55,63 @@ std::string encodeLine(numvora::textio::Cp932Codec& codec, const std::u16string&
     return line + '\n';
 }
 
+// Long inputs, summarised by length and hash: a converter that works in
+// pieces must not lose or split a character where one piece ends.
+std::string digest(const std::u16string& text) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char16_t c : text) hash = (hash ^ c) * 1099511628211ULL;
+    return std::to_string(text.size()) + " units, hash " + std::to_string(hash);
+}
+
+std::string longDecodeLine(numvora::textio::Cp932Codec& codec, const std::string& name,
+                           const std::string& bytes) {
+    std::u16string text;
+    codec.decode(bytes, text);
+    return "L " + name + ": " + digest(text) + '\n';
+}
+
+std::string longEncodeLine(numvora::textio::Cp932Codec& codec, const std::string& name,
+                           const std::u16string& text) {
+    std::string bytes;
+    const auto failure = codec.encode(text, bytes);
+    std::string line = "L " + name + ":";
+    if (failure) {
+        line += " fails at " + std::to_string(failure->position) + " on U+";
+        appendHex(line, static_cast<unsigned>(failure->character), 4);
+    } else {
+        line += ' ' + std::to_string(bytes.size()) + " bytes";
+    }
+    return line + '\n';
+}
+
+std::string longCases(numvora::textio::Cp932Codec& codec) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    std::string table;
+    // Only double-byte characters, so that no byte marks a character's end;
+    // one bad byte shifts the pairs after it.
+    std::string pairs;
+    for (std::size_t i = 0; i < 3 * kMiB / 2; ++i) pairs += "\x82\xa0";
+    table += longDecodeLine(codec, "pairs", pairs);
+    std::string shifted = pairs;
+    shifted[kMiB + 1] = '\x80';
+    shifted[2 * kMiB - 1] = '1';
+    table += longDecodeLine(codec, "pairs with bad bytes", shifted);
+    // Lines of numbers with broken bytes on either side of each MiB.
+    std::string lines;
+    while (lines.size() < 3 * kMiB) lines += "09012345678\r\n";
+    for (const std::size_t at : {kMiB - 1, kMiB, 2 * kMiB - 2, 2 * kMiB + 3}) lines[at] = '\x81';
+    table += longDecodeLine(codec, "lines with lone lead bytes", lines);
+
+    std::u16string text(3 * kMiB, u'\u3042');
+    table += longEncodeLine(codec, "long text", text);
+    text[2 * kMiB + 5] = u'\u00e9';
+    table += longEncodeLine(codec, "long text, unencodable late", text);
+    text[kMiB - 1] = char16_t{0xD83D};
+    text[kMiB] = char16_t{0xDE00};
+    table += longEncodeLine(codec, "long text, pair across a MiB", text);
+    return table;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +143,7 @@ int main(int argc, char** argv) {
     table += encodeLine(*codec, u"x\U0001F600y");
     table += encodeLine(*codec, std::u16string{u'a', char16_t{0xD800}, u'b'});
     table += encodeLine(*codec, std::u16string{u'a', char16_t{0xDC00}, u'b'});
+    table += longCases(*codec);
 
     std::ofstream out(argv[1], std::ios::binary);
     out << table;
