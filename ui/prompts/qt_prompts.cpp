@@ -1,5 +1,6 @@
 #include "ui/prompts/qt_prompts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -28,22 +29,24 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
 
 }  // namespace
 
+QWidget* QtPrompts::owner() const { return parent_ ? parent_.data() : QApplication::activeWindow(); }
+
 void QtPrompts::warning(const QString& text, const QString& title) {
-    runBox(parent_, QMessageBox::Warning, text, title, QMessageBox::Ok, QMessageBox::Ok);
+    runBox(owner(), QMessageBox::Warning, text, title, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtPrompts::askOkCancel(const QString& text, const QString& title) {
-    return runBox(parent_, QMessageBox::Question, text, title, QMessageBox::Ok | QMessageBox::Cancel,
+    return runBox(owner(), QMessageBox::Question, text, title, QMessageBox::Ok | QMessageBox::Cancel,
                   QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 bool QtPrompts::askYesNo(const QString& text, const QString& title) {
-    return runBox(parent_, QMessageBox::Question, text, title, QMessageBox::Yes | QMessageBox::No,
+    return runBox(owner(), QMessageBox::Question, text, title, QMessageBox::Yes | QMessageBox::No,
                   QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtPrompts::chooseSaveFile(const QString& folder, const QString& proposedName) {
-    QFileDialog dialog(parent_, QString(), folder);
+    QFileDialog dialog(owner(), QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The save flow asks its own question, about the name with ".txt" added.

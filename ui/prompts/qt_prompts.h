@@ -10,7 +10,8 @@ namespace numvora::ui {
 
 class QtPrompts final : public Prompts {
 public:
-    // Boxes are centred over parent when it is given and still exists.
+    // Boxes are centred over parent when it is given and still exists, else
+    // over the active window.
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
 
     void warning(const QString& text, const QString& title) override;
@@ -19,6 +20,7 @@ public:
     std::optional<QString> chooseSaveFile(const QString& folder, const QString& proposedName) override;
 
 private:
+    QWidget* owner() const;
     QPointer<QWidget> parent_;
 };
 
