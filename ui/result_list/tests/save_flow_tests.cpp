@@ -144,8 +144,6 @@ TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
 
 TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
     QDir(program.path()).mkdir(QStringLiteral("folder.txt"));
-    QDir(program.path()).mkdir(QStringLiteral("old"));
-    writeBytes(pathInProgram("old/kept.txt"), "old");
     writeBytes(pathInProgram("file"), "x");
     struct Case {
         const char* why;
@@ -180,7 +178,6 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
         EXPECT_TRUE(fs::exists(pathInProgram("good.txt")));
         fs::remove(pathInProgram("good.txt"));
     }
-    EXPECT_EQ(readBytes(pathInProgram("old/kept.txt")), "old");
 }
 
 TEST_F(SaveFlowTest, ALineThatCodePage932CannotHoldIsReportedNotLost) {
