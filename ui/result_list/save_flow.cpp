@@ -27,8 +27,10 @@ QString failureMessage(const QString& target, const std::string& reason) {
 }  // namespace
 
 SaveFolders SaveFolders::forThisProgram() {
-    return {QCoreApplication::applicationDirPath(),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A fresh account may have no documents folder yet.
+    if (documents.isEmpty() || !QDir(documents).exists()) documents = QDir::homePath();
+    return {QCoreApplication::applicationDirPath(), documents};
 }
 
 bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
