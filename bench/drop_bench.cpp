@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 2 && !(args.size() == 4 && args[2] == QStringLiteral("--save"))) return usage();
-    const QString file = args[1];
+    const QString& file = args[1];
     const QString saveTo = args.size() == 4 ? args[3] : QString();
 
     using namespace numvora::ui;

@@ -13,14 +13,15 @@ namespace numvora::ui {
 
 namespace {
 
-constexpr float kInt16Max = std::numeric_limits<std::int16_t>::max();
+constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
 // A width as a 16-bit count of twips: rounded to the nearest, halves to the
 // even neighbour; beyond 16 bits is a failure.
 std::int16_t roundedWidth(float width) {
     const float rounded = std::nearbyint(width);  // the default rounding mode rounds halves to even
-    if (!(rounded <= kInt16Max && rounded >= -kInt16Max - 1)) throw BatchFailure("width beyond 32767 twips");
+    constexpr float kMax = kInt16Max;
+    if (!(rounded <= kMax && rounded >= -kMax - 1.0F)) throw BatchFailure("width beyond 32767 twips");
     return static_cast<std::int16_t>(rounded);
 }
 

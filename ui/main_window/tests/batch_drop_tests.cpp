@@ -125,7 +125,7 @@ public:
     fs::path folder() const { return fs::path(dir.path().toStdU16String()); }
 
     fs::path writeFile(const std::string& name, const std::string& bytes) {
-        const fs::path path = folder() / name;
+        fs::path path = folder() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
