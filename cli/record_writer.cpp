@@ -1,6 +1,7 @@
 #include "cli/record_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 #include "classify/captions.h"
@@ -59,7 +60,10 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
             tail.append(u",").append(csvField(shown));
         }
         tail += lineEnd;
-        tails_[i] = encodeText(tail);
+        const std::string bytes = encodeText(tail);
+        if (bytes.size() > kTailSlot) throw std::logic_error("an answer does not fit its slot");
+        std::copy(bytes.begin(), bytes.end(), tails_[i].bytes.begin());
+        tails_[i].size = bytes.size();
     }
     capacity_ = kFlushSize;
     buffer_ = std::make_unique<char[]>(capacity_);
@@ -96,6 +100,11 @@ char* RecordWriter::room(std::size_t size) {
 void RecordWriter::append(std::string_view bytes) {
     std::copy(bytes.begin(), bytes.end(), room(bytes.size()));
     used_ += bytes.size();
+}
+
+void RecordWriter::appendTail(const Tail& tail) {
+    std::memcpy(room(kTailSlot), tail.bytes.data(), kTailSlot);
+    used_ += tail.size;
 }
 
 std::optional<char32_t> RecordWriter::appendLine(std::u16string_view line) {
@@ -153,7 +162,7 @@ std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optio
     } else {
         unwritable = appendLine(line);
     }
-    append(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
+    appendTail(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
     return unwritable;
 }
 

@@ -51,18 +51,27 @@ public:
     void flush();
 
 private:
+    // What follows a line: separator or comma, answer, line end.  Each is
+    // kept in a slot of fixed size so that it is copied without a call.
+    static constexpr std::size_t kTailSlot = 128;
+    struct Tail {
+        std::array<char, kTailSlot> bytes{};
+        std::size_t size = 0;
+    };
+
     std::string encodeText(std::u16string_view text);
     std::optional<char32_t> appendLine(std::u16string_view line);
     std::optional<char32_t> appendConverted(std::u16string_view line);
     char* room(std::size_t size);  // space for size more bytes at the end
     void append(std::string_view bytes);
+    void appendTail(const Tail& tail);
 
     OutputFormat format_;
     OutputEncoding encoding_;
     textio::Cp932Codec& codec_;
     std::ostream& out_;
-    std::array<std::string, classify::kCaptionCount + 1> tails_;  // the last one is "エラー"
-    std::unique_ptr<char[]> buffer_;                              // one large buffer, handed on when full
+    std::array<Tail, classify::kCaptionCount + 1> tails_;  // the last one is "エラー"
+    std::unique_ptr<char[]> buffer_;                       // one large buffer, handed on when full
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::string scratch_;  // a line that needs the converter

@@ -1,7 +1,10 @@
 #include "textio/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <type_traits>
 
@@ -108,6 +111,21 @@ void splitPiece(std::basic_string_view<Char> piece, std::basic_string<Char>& car
     }
     std::size_t start = i;
     for (; i < size; ++i) {
+        if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
+            // Eight bytes at a time up to the first byte below 0x0E, which
+            // both line-end bytes are (the test is exact for the lowest one).
+            while (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, piece.data() + i, 8);
+                const std::uint64_t low = (word - 0x0E0E0E0E0E0E0E0Eu) & ~word & 0x8080808080808080u;
+                if (low != 0) {
+                    i += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+                    break;
+                }
+                i += 8;
+            }
+            if (i == size) break;
+        }
         const auto c = static_cast<Unit>(piece[i]);
         if (c > Unit('\r') || (c != Unit('\r') && c != Unit('\n'))) continue;
         const auto segment = piece.substr(start, i - start);
@@ -239,24 +257,26 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
 
 void LineChunkReader::emitBytes(std::string_view bytes, LineSink& sink) {
     // Plain ASCII is the same text in both encodings: widened, not decoded.
-    lineText_.resize(bytes.size());
+    // The buffer only ever grows, so that a line costs no allocation.
+    if (lineText_.size() < bytes.size()) lineText_.resize(bytes.size());
+    char16_t* const text = lineText_.data();
     unsigned char seen = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         seen |= b;
-        lineText_[i] = b;
+        text[i] = b;
     }
     if (seen < 0x80) {
-        sink.line(lineText_, bytes);
+        sink.line(std::u16string_view(text, bytes.size()), bytes);
         return;
     }
-    lineText_.clear();
+    decoded_.clear();
     if (encoding_ == Encoding::Utf8) {
-        appendUtf8AsUtf16(bytes, lineText_);
+        appendUtf8AsUtf16(bytes, decoded_);
     } else {
-        codec_.decode(bytes, lineText_);
+        codec_.decode(bytes, decoded_);
     }
-    sink.line(lineText_, std::nullopt);
+    sink.line(decoded_, std::nullopt);
 }
 
 }  // namespace numvora::textio

@@ -101,7 +101,8 @@ private:
     std::string oddByte_;        // UTF-16: a byte that waits for the other half of its unit
     bool skipLineFeed_ = false;  // the last piece ended in CR: an LF next belongs to it
     std::u16string units_;       // UTF-16: the text of the current piece
-    std::u16string lineText_;    // the line being handed on
+    std::u16string lineText_;    // a plain ASCII line being handed on, widened
+    std::u16string decoded_;     // any other line being handed on
     Lines lines_;
 };
 
