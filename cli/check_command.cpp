@@ -39,8 +39,8 @@ constexpr std::string_view kHelp =
     "  --format csv      RFC 4180: a header row, then LINE,ANSWER\n"
     "  -h, --help        show this help\n"
     "\n"
-    "A line that is not a number the check accepts is answered \"エラー\", and standard\n"
-    "error says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
+    "A line that the check does not accept is answered \"エラー\"; standard error\n"
+    "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
     "\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
     "could not be read, the output could not be written, or the arguments are wrong.\n";

@@ -184,9 +184,15 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     std::istringstream lines(r.out);
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) {
-        const auto columns =
-            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
-        EXPECT_LE(columns, 80) << line;
+        // A terminal gives the Japanese characters (UTF-8 lead bytes E3 and
+        // up) two columns each, the arrow one.  Under 80, so that no line
+        // wraps.
+        std::size_t columns = 0;
+        for (const char c : line) {
+            const auto b = static_cast<unsigned char>(c);
+            if ((b & 0xC0) != 0x80) columns += b >= 0xE3 ? 2 : 1;
+        }
+        EXPECT_LT(columns, 80u) << line;
     }
     EXPECT_LE(count, 24);
 }
