@@ -27,7 +27,7 @@ std::string nextLine(std::mt19937& random) {
     std::string line = wellFormed(random);
     switch (random() % 32) {
         case 0: line.pop_back(); break;  // ten digits
-        case 1:  // 090-1234-5678
+        case 1:                          // 090-1234-5678
             line = std::string{line, 0, 3} + '-' + std::string{line, 3, 4} + '-' + std::string{line, 7};
             break;
         case 2: line[0] = static_cast<char>('1' + random() % 9); break;  // wrong first digit
