@@ -1,0 +1,352 @@
+// Hostile input for the command and the batch check of a drop: binary bytes,
+// NUL bytes, broken code page 932, a 100 MB line, a million empty lines, a
+// file that cannot be read and a file that is still being written.  Nothing
+// may crash, hang or vanish: every line read gets its record, and every
+// failure is reported.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "classify/captions.h"
+#include "cli/check_command.h"
+#include "textio/text_codec.h"
+#include "textio/unicode_forms.h"
+
+#ifdef NUMVORA_HAVE_BATCH_CHECK
+#include "ui/main_window/batch_check.h"
+#endif
+
+namespace numvora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kTokai = "ツーカーセルラー 東海";  // the answer for 09012345678
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CommandRun runCommand(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    CommandRun run;
+    run.status = cli::runCheckCommand(args, in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::size_t countOf(std::string_view text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos;
+         at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() / ("numvora-robustness-" + std::string(test->name()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    fs::path write(const std::string& name, std::string_view bytes) const {
+        std::ofstream(path_ / name, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path_ / name;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+TEST(BadInput, CommandAnswersEveryLineOfBrokenText) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"NUL bytes stay in their lines", "09012345678\0\r\n\0\0\r\n09012345678"s,
+         "09012345678\0 → エラー\n\0\0 → エラー\n09012345678 → "s + kTokai + "\n", 1},
+        // A lead byte without its trail byte is one replacement character
+        // and never swallows the line end after it.
+        {"broken code page 932", "\x81\r\n09012345678\r\n\x82\r\x81\x39\r\n09012345678\xFC",
+         "\uFFFD → エラー\n09012345678 → " + kTokai +
+             "\n\uFFFD → エラー\n\uFFFD9 → エラー\n09012345678\uFFFD → エラー\n",
+         1},
+        {"a broken UTF-8 file with its mark", "\xEF\xBB\xBF\xC3\r\n09012345678\xE2\x82\r\n\xF0\x9F\x98\x80",
+         "\uFFFD → エラー\n09012345678\uFFFD → エラー\n\U0001F600 → エラー\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = runCommand({}, c.input);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(countOf(run.err, "\n"), countOf(run.out, "エラー")) << run.err;
+    }
+}
+
+TEST(BadInput, BinaryBytesDisturbNoNeighbouringLine) {
+    std::string binary;
+    for (int b = 0; b < 256; ++b) binary += static_cast<char>(b);
+    // The 256 bytes hold an LF and a CR: three lines between the numbers.
+    const std::string input = "09012345678\r\n" + binary + "\r\n02049281234\r\n";
+    for (const char* encoding : {"utf-8", "cp932"}) {
+        SCOPED_TRACE(encoding);
+        const bool cp932 = std::string_view(encoding) == "cp932";
+        const CommandRun run = runCommand({"--encoding", encoding}, input);
+        const std::string end = cp932 ? "\r\n" : "\n";
+        EXPECT_EQ(countOf(run.out, end), 5U);
+        if (cp932) {
+            EXPECT_TRUE(run.out.starts_with("09012345678 \x81\xA8 ")) << run.out.substr(0, 20);
+            EXPECT_TRUE(
+                run.out.ends_with("02049281234 \x81\xA8 \x89\xAB\x93\xEA\x83\x65\x83\x8C\x83\x81\x83\x62"
+                                  "\x83\x5A\x81\x5B\x83\x57\r\n"));
+            // Bytes that decode to no character are written as "?", and said.
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find("U+FFFD cannot be written in code page 932"), std::string::npos)
+                << run.err;
+        } else {
+            EXPECT_TRUE(run.out.starts_with("09012345678 → " + kTokai + "\n"));
+            EXPECT_TRUE(run.out.ends_with("02049281234 → 沖縄テレメッセージ\n"));
+            EXPECT_EQ(run.status, 1);
+        }
+        EXPECT_EQ(countOf(run.out, cp932 ? "\x83\x47\x83\x89\x81\x5B" : "エラー"), 3U);
+    }
+}
+
+// Keeps the count and the last bytes of what is written to it.
+class TailSink final : public std::streambuf {
+public:
+    std::size_t count = 0;
+    std::string tail;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            xsputn(&ch, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        count += static_cast<std::size_t>(n);
+        tail.append(s, static_cast<std::size_t>(n));
+        if (tail.size() > 4096) tail.erase(0, tail.size() - 64);
+        return n;
+    }
+};
+
+#ifdef NUMVORA_HAVE_BATCH_CHECK
+// The two windows as far as the batch check needs them: what reaches the
+// list, the warnings, whether the list window was shown.
+class ListingWindows final : public ui::BatchWindows {
+public:
+    std::vector<std::u16string> listed;
+    std::vector<std::u16string> warnings;
+    bool shown = false;
+
+    void setCaption(classify::Code code) override { caption_ = classify::captionText(code); }
+    float captionWidth() override { return 90.0F * static_cast<float>(caption_.size()); }
+    float clientWidth() override { return 3240.0F; }
+    void setCaptionLeft(float) override {}
+    void focusNumberBox() override {}
+    void setSelectionStart(std::int32_t) override {}
+    void setSelectionLength(std::int32_t) override {}
+    void setNumberText(std::u16string_view) override {}
+    void showWarning(std::u16string_view text, std::u16string_view) override { warnings.emplace_back(text); }
+    void setCaptionText(std::u16string_view text) override { caption_ = text; }
+    float captionWidthFor(std::u16string_view text) override {
+        return 90.0F * static_cast<float>(text.size());
+    }
+    float numberBoxWidth() override { return 1275.0F; }
+    void appendResultLines(std::vector<std::u16string>&& lines) override {
+        for (auto& line : lines) listed.push_back(std::move(line));
+    }
+    void setListWidth(float width) override { listWidth_ = width; }
+    float listWidth() override { return listWidth_; }
+    void setWindowWidth(float width) override { windowWidth_ = width; }
+    float windowClientWidth() override { return windowWidth_ - 30.0F; }
+    void setListLeft(float) override {}
+    void showResultWindow() override { shown = true; }
+
+private:
+    std::u16string caption_;
+    float listWidth_ = 3045.0F;
+    float windowWidth_ = 3300.0F;
+};
+
+struct Batch {
+    bool ran = false;
+    ListingWindows windows;
+};
+
+Batch dropFile(const fs::path& path) {
+    Batch batch;
+    const auto codec = textio::makeCp932Codec();
+    batch.ran = ui::runBatch(batch.windows, path, *codec);
+    return batch;
+}
+#endif
+
+class LargeInput : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+};
+
+TEST_F(LargeInput, AHundredMegabyteLineIsOneRecordSaidToBeTooLong) {
+    const fs::path path = folder.path() / "one-line.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string block(std::size_t{1} << 20, '0');
+        for (int i = 0; i < 100; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    TailSink sink;
+    std::ostream out(&sink);
+    std::istringstream in;
+    std::ostringstream err;
+    EXPECT_EQ(cli::runCheckCommand({path.string()}, in, out, err), 1);
+    EXPECT_EQ(sink.count, (std::size_t{100} << 20) + std::string(" → エラー\n").size());
+    EXPECT_TRUE(sink.tail.ends_with("0000 → エラー\n"));
+    EXPECT_EQ(err.str(),
+              "numvora-check: " + path.string() + ":1: line too long to check (over 32767 characters)\n");
+
+#ifdef NUMVORA_HAVE_BATCH_CHECK
+    // A drop ends with the file error, and lists nothing.
+    const Batch batch = dropFile(path);
+    EXPECT_FALSE(batch.ran);
+    EXPECT_EQ(batch.windows.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
+    EXPECT_TRUE(batch.windows.listed.empty());
+    EXPECT_FALSE(batch.windows.shown);
+#endif
+}
+
+TEST_F(LargeInput, AMillionEmptyLinesAreAMillionRecords) {
+    constexpr std::size_t kLines = 1'000'000;
+    std::string bytes;
+    for (std::size_t i = 0; i < kLines; ++i) bytes += "\r\n";
+    const fs::path path = folder.write("empty-lines.txt", bytes);
+
+    const CommandRun run = runCommand({path.string()});
+    EXPECT_EQ(run.status, 1);
+    std::string expected;
+    for (std::size_t i = 0; i < kLines; ++i) expected += " → エラー\n";
+    EXPECT_TRUE(run.out == expected) << "output of " << run.out.size() << " bytes differs";
+    EXPECT_EQ(countOf(run.err, "\n"), kLines);
+    EXPECT_TRUE(run.err.ends_with(":1000000: 数字を入力してください。\n"));
+
+#ifdef NUMVORA_HAVE_BATCH_CHECK
+    const Batch batch = dropFile(path);
+    EXPECT_TRUE(batch.ran);
+    EXPECT_TRUE(batch.windows.warnings.empty());
+    ASSERT_EQ(batch.windows.listed.size(), kLines);
+    EXPECT_EQ(batch.windows.listed.front(), u" → エラー");
+    EXPECT_EQ(batch.windows.listed.back(), u" → エラー");
+    EXPECT_TRUE(batch.windows.shown);
+#endif
+}
+
+#ifdef __linux__
+// A file that opens but cannot be read: reading /proc/self/mem from its
+// start fails with an I/O error, for root too.
+TEST(BadInput, AFileThatCannotBeReadIsReportedNotTakenAsEmpty) {
+    const std::string unreadable = "/proc/self/mem";
+    TemporaryFolder folder;
+    const fs::path good = folder.write("good.txt", "09012345678\r\n");
+    const CommandRun run = runCommand({unreadable, good.string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "numvora-check: /proc/self/mem: Input/output error\n");
+    EXPECT_EQ(run.out, "09012345678 → " + kTokai + "\n");
+
+#ifdef NUMVORA_HAVE_BATCH_CHECK
+    const Batch batch = dropFile(unreadable);
+    EXPECT_FALSE(batch.ran);
+    EXPECT_EQ(batch.windows.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
+    EXPECT_TRUE(batch.windows.listed.empty());
+#endif
+}
+#endif
+
+// While another program still appends to the file, the reader takes what is
+// there: every whole line is answered, the half-written last one (if any) is
+// checked as it stands, and the read ends.
+TEST(BadInput, AFileStillBeingWrittenGivesWholeLinesAndEnds) {
+    TemporaryFolder folder;
+    const fs::path path = folder.path() / "growing.txt";
+    const std::u16string number = u"09012345678";
+    const auto check = [&](const std::vector<std::u16string>& records, const char* reader) {
+        SCOPED_TRACE(reader);
+        ASSERT_FALSE(records.empty());
+        const std::u16string whole =
+            number + u" → " + std::u16string(classify::captionText(classify::Code::TTKI));
+        for (std::size_t i = 0; i + 1 < records.size(); ++i) ASSERT_EQ(records[i], whole) << "record " << i;
+        const std::u16string& last = records.back();
+        const auto arrow = last.find(u" → ");
+        ASSERT_NE(arrow, std::u16string::npos);
+        EXPECT_TRUE(number.starts_with(last.substr(0, arrow))) << "last line is a part of a number";
+        EXPECT_TRUE(last == whole || last.ends_with(u" → エラー"));
+    };
+    const auto whileWriting = [&](const auto& read) {
+        std::atomic<bool> begun = false;
+        std::thread writer([&] {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            for (int i = 0; i < 100'000; ++i) {
+                out << "09012";
+                if (i % 97 == 0) out.flush();
+                out << "345678\r\n";
+                if (i % 89 == 0) out.flush();
+                if (i == 1000) begun = true;
+            }
+        });
+        while (!begun) std::this_thread::yield();
+        read();
+        writer.join();
+    };
+
+    whileWriting([&] {
+        const CommandRun run = runCommand({path.string()});
+        std::u16string text;
+        textio::appendUtf8AsUtf16(run.out, text);
+        std::vector<std::u16string> records;
+        for (std::size_t at = 0, end; (end = text.find(u'\n', at)) != std::u16string::npos; at = end + 1) {
+            records.push_back(text.substr(at, end - at));
+        }
+        check(records, "command");
+        if (!records.empty()) {
+            EXPECT_EQ(run.status, records.back().ends_with(u" → エラー") ? 1 : 0) << run.err;
+        }
+    });
+#ifdef NUMVORA_HAVE_BATCH_CHECK
+    whileWriting([&] {
+        const Batch batch = dropFile(path);
+        EXPECT_TRUE(batch.ran);
+        check(batch.windows.listed, "batch check");
+    });
+#endif
+}
+
+}  // namespace
+}  // namespace numvora

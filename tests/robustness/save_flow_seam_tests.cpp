@@ -1,0 +1,94 @@
+// The save-on-close flow when the file system fails in ways a test cannot
+// cause for real as root (a full medium, a read-only folder, a rename that
+// fails after the temporary file was written): simulated through the
+// program's own file-system interface.  The user is told, file name and
+// reason, and offered the dialog again; nothing is written where it failed.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "textio/text_codec.h"
+#include "ui/prompts/scripted_prompts.h"
+#include "ui/result_list/file_system.h"
+#include "ui/result_list/save_flow.h"
+
+namespace numvora::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Fails the writes it is told to, in turn; keeps what the others write.
+class FailingFileSystem final : public FileSystem {
+public:
+    std::deque<std::string> failures;  // reasons of the next writes to fail
+    std::map<fs::path, std::string> written;
+    std::vector<fs::path> tried;
+
+    bool exists(const fs::path& path) override { return written.contains(path); }
+    bool canCreateFilesIn(const fs::path&) override { return true; }
+    textio::WriteOutcome write(const fs::path& path, std::string_view bytes) override {
+        tried.push_back(path);
+        if (!failures.empty()) {
+            std::string reason = std::move(failures.front());
+            failures.pop_front();
+            return {false, std::move(reason)};
+        }
+        written[path] = std::string(bytes);
+        return {true, {}};
+    }
+};
+
+class SaveFlowSeam : public ::testing::Test {
+protected:
+    ScriptedPrompts prompts;
+    FailingFileSystem files;
+    std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
+    const std::vector<std::u16string> lines{u"09012345678 → KDDI", u"abc → エラー"};
+    bool run() { return offerToSave(lines, {prompts, files, {"/program", "/documents"}}, *codec); }
+    void TearDown() override { EXPECT_EQ(prompts.unscripted(), 0U); }
+};
+
+using enum PromptKind;
+
+TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
+    for (const char* reason : {"No space left on device", "Read-only file system", "Permission denied"}) {
+        SCOPED_TRACE(reason);
+        prompts.clearRecords();
+        files = FailingFileSystem{};
+        files.failures = {reason};
+        prompts.thenAnswer(true).thenChoose("/program/list").thenChoose("/documents/list");
+        EXPECT_TRUE(run());
+
+        std::vector<PromptKind> kinds;
+        for (const PromptRecord& r : prompts.records()) kinds.push_back(r.kind);
+        ASSERT_EQ(kinds, (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog}));
+        EXPECT_EQ(
+            prompts.records()[2].text,
+            QStringLiteral("保存できませんでした。\r\n/program/list.txt\r\n") + QString::fromUtf8(reason));
+        EXPECT_EQ(files.tried, (std::vector<fs::path>{"/program/list.txt", "/documents/list.txt"}));
+        EXPECT_FALSE(files.written.contains("/program/list.txt"));
+        EXPECT_EQ(files.written.at("/documents/list.txt"),
+                  "09012345678 \x81\xA8 KDDI\r\nabc \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
+    }
+}
+
+TEST_F(SaveFlowSeam, FailingAgainAndAgainStillAsksUntilTheUserGivesUp) {
+    files.failures = {"No space left on device", "No space left on device"};
+    prompts.thenAnswer(true).thenChoose("/program/a").thenChoose("/program/b").thenCancelDialog();
+    EXPECT_FALSE(run());
+    std::vector<PromptKind> kinds;
+    for (const PromptRecord& r : prompts.records()) kinds.push_back(r.kind);
+    // Each failure is said before the dialog returns; only the user's own
+    // cancelling ends the flow without a file.
+    EXPECT_EQ(kinds,
+              (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog, Warning, SaveDialog}));
+    EXPECT_TRUE(files.written.empty());
+}
+
+}  // namespace
+}  // namespace numvora::ui
