@@ -25,6 +25,9 @@ public:
     std::u16string_view operator[](std::size_t i) const {
         return std::u16string_view(text_).substr(spans_[i].first, spans_[i].second);
     }
+    // The text that the lines are views of: the whole decoded text from
+    // splitLines and decodeLines; the lines back to back, without their line
+    // ends, from LineChunkReader.
     const std::u16string& text() const { return text_; }
 
 private:
