@@ -27,6 +27,9 @@ bool renameCalled = false;
 }  // namespace
 
 // Every rename of this program comes here, std::filesystem::rename too.
+// (The C library declares it with reserved parameter names, which this
+// definition cannot repeat.)
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int rename(const char* from, const char* to) {
     renameCalled = true;
     if (renameFailure != 0) {
