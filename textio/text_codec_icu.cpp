@@ -158,7 +158,14 @@ private:
         ucnv_fromUnicode(converter_.get(), &target, out.data() + out.size(), &source,
                          sourceStart + run.size(), nullptr, true, &status);
         out.resize(static_cast<std::size_t>(target - out.data()));
-        if (U_SUCCESS(status)) return std::nullopt;
+        if (U_SUCCESS(status)) {
+            // ICU leaves out default-ignorable characters that have no byte
+            // (U+200B, U+FEFF, ...) and maps a few private-use characters one
+            // way only, even with the stop callback.  Reading the bytes back
+            // catches both, so no character is lost in silence.
+            if (readsBackAs(std::string_view(out).substr(start), run)) return std::nullopt;
+            return firstCharacterWithoutBytes(run);
+        }
 
         UChar invalid[4];
         int8_t invalidLength = 4;
@@ -181,7 +188,45 @@ private:
         return failure;
     }
 
+    bool readsBackAs(std::string_view bytes, std::u16string_view expected) {
+        scratch_.clear();
+        scratch_.resize(bytes.size());
+        scratch_.resize(decodeRun(bytes, scratch_, 0));
+        return scratch_ == expected;
+    }
+
+    // The first character of run whose own bytes do not read back as itself.
+    std::optional<EncodeFailure> firstCharacterWithoutBytes(std::u16string_view run) {
+        std::string bytes;
+        for (std::size_t i = 0; i < run.size();) {
+            const bool pair = run[i] >= 0xD800 && run[i] <= 0xDBFF && i + 1 < run.size() &&
+                              run[i + 1] >= 0xDC00 && run[i + 1] <= 0xDFFF;
+            const std::u16string_view character = run.substr(i, pair ? 2 : 1);
+            bytes.assign(4, '\0');
+            char* target = bytes.data();
+            const auto* source = reinterpret_cast<const UChar*>(character.data());
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_resetFromUnicode(converter_.get());
+            ucnv_fromUnicode(converter_.get(), &target, bytes.data() + bytes.size(), &source,
+                             source + character.size(), nullptr, true, &status);
+            bytes.resize(static_cast<std::size_t>(target - bytes.data()));
+            if (U_FAILURE(status) || !readsBackAs(bytes, character)) {
+                EncodeFailure failure;
+                failure.position = i;
+                failure.character = pair ? 0x10000 + ((static_cast<char32_t>(run[i]) - 0xD800) << 10) +
+                                               (static_cast<char32_t>(run[i + 1]) - 0xDC00)
+                                         : run[i];
+                return failure;
+            }
+            i += character.size();
+        }
+        // Each character reads back alone but the whole run does not: report
+        // its start rather than pass it.
+        return EncodeFailure{0, run.empty() ? U'\0' : static_cast<char32_t>(run[0])};
+    }
+
     ConverterHandle converter_;
+    std::u16string scratch_;
 };
 
 }  // namespace

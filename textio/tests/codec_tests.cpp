@@ -67,6 +67,10 @@ TEST(Cp932Codec, ReportsTheFirstCharacterItCannotHold) {
         {u"ab\xD800z", 2, 0xD800},  // unpaired surrogate
         {u"\uFFFD", 0, 0xFFFD},
         {u"\u301C", 0, 0x301C},  // wave dash of JIS, not of Windows
+        {u"\u3042\u200B", 1, 0x200B},  // default-ignorable: must not vanish
+        {u"\uFEFF\u3042", 0, 0xFEFF},
+        {u"\u3042\u00AD\u3044", 1, 0xAD},
+        {u"\uF86F", 0, 0xF86F},  // its bytes would read back as U+2116
     };
     auto codec = makeCp932Codec();
     for (const auto& c : cases) {
