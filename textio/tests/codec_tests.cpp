@@ -66,7 +66,7 @@ TEST(Cp932Codec, ReportsTheFirstCharacterItCannotHold) {
         {u"\u3042\U0001F600", 1, 0x1F600},
         {u"ab\xD800z", 2, 0xD800},  // unpaired surrogate
         {u"\uFFFD", 0, 0xFFFD},
-        {u"\u301C", 0, 0x301C},  // wave dash of JIS, not of Windows
+        {u"\u301C", 0, 0x301C},        // wave dash of JIS, not of Windows
         {u"\u3042\u200B", 1, 0x200B},  // default-ignorable: must not vanish
         {u"\uFEFF\u3042", 0, 0xFEFF},
         {u"\u3042\u00AD\u3044", 1, 0xAD},
