@@ -10,6 +10,7 @@
 #include <QLineEdit>
 
 #include "classify/captions.h"
+#include "ui/fonts/japanese_font.h"
 #include "ui/main_window/drop_button.h"
 
 namespace numvora::ui {
@@ -28,25 +29,6 @@ constexpr TwipsRect kNumberBox{210.0F, 180.0F, 1275.0F, 285.0F};
 constexpr TwipsRect kCheckButton{1860.0F, 180.0F, 1005.0F, 315.0F};
 constexpr TwipsRect kCaptionLabel{120.0F, 660.0F, 60.0F, 225.0F};
 constexpr int kNumberBoxLimit = 11;
-
-enum class FontUse { Text, Digits };
-
-// The designed font first, then a Japanese font that Linux has, so that
-// Japanese text never falls to a Latin font's empty boxes.  For the number
-// box the fixed-pitch IPAGothic comes first: its digits are half-width like
-// the designed font's, while IPAPGothic's are a quarter wider and eleven of
-// them would not fit the box.
-QFont japaneseFont(qreal points, FontUse use = FontUse::Text) {
-    QFont font;
-    QStringList families{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic")};
-    if (use == FontUse::Digits) families << QStringLiteral("IPAGothic");
-    families << QStringLiteral("IPAPGothic");
-    font.setFamilies(families);
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
 
 QRect toPixels(const Twips& twips, const TwipsRect& rect) {
     return {twips.toPixels(rect.left), twips.toPixels(rect.top), twips.toPixels(rect.width),

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "textio/text_codec.h"
+#include "ui/fonts/japanese_font.h"
 
 namespace numvora::ui {
 
@@ -53,6 +54,9 @@ void Form2::buildWindow() {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("nvr 2.0.2"));
+    // The default window font of a Japanese desktop, which the list uses; the
+    // list's width is sized for numbers in that font's half-width digits.
+    setFont(japaneseFont(9.0, FontUse::Digits));
 
     model_ = new ResultListModel(this);
     delegate_ = new ResultLineDelegate(this);
