@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -106,6 +107,17 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+// A path from its UTF-8 name.  From a char string, a path on Windows would
+// read the name in the ANSI code page and lose every character outside it;
+// elsewhere a name is bytes, kept as they are even when not UTF-8.
+std::filesystem::path pathFromUtf8(std::string_view name) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+    return std::filesystem::path(name);
+#endif
+}
+
 std::string utf8(std::u16string_view text) {
     std::string out;
     textio::appendUtf16AsUtf8(text, out);
@@ -165,7 +177,7 @@ public:
             return;
         }
         try {
-            std::ifstream file = textio::openForReading(name);
+            std::ifstream file = textio::openForReading(pathFromUtf8(name));
             checkStream(name, file);
         } catch (const textio::ReadFailure& failure) {
             diagnostics_.say(name, failure.what());
@@ -242,8 +254,8 @@ private:
 
 }  // namespace
 
-int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                    std::ostream& err) {
+int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
+    std::ostream& err = streams.err;
     Options options;
     try {
         options = parseOptions(args);
@@ -253,17 +265,23 @@ int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std:
         return 2;
     }
     if (options.help) {
-        out << kHelp;
-        return out ? 0 : 2;
+        streams.help << kHelp;
+        streams.help.flush();
+        return streams.help ? 0 : 2;
     }
-    CheckRun run(options, out, err);
+    CheckRun run(options, streams.out, err);
     try {
-        for (const auto& name : options.files) run.checkInput(name, in);
+        for (const auto& name : options.files) run.checkInput(name, streams.in);
         return run.finish();
     } catch (const OutputFailure& failure) {
         run.reportOutputFailure(failure.what());
         return 2;
     }
+}
+
+int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err) {
+    return runCheckCommand(args, CommandStreams{in, out, out, err});
 }
 
 }  // namespace numvora::cli

@@ -8,10 +8,25 @@
 
 namespace numvora::cli {
 
-// Runs the command.  args are the arguments without the program's name;
-// in is what "-" (or no FILE at all) reads.  Returns the exit status: 0 when
-// every line got an answer, 1 when some line got "エラー", 2 when a file could
-// not be read, the output could not be written, or the arguments are wrong.
+// Where the command reads and writes.  out receives the records, the exact
+// bytes of the chosen encoding; help and err receive text for people (the
+// help, and the messages), in UTF-8, which the program's start turns into
+// what the platform's console or a redirected stream expects.
+struct CommandStreams {
+    std::istream& in;  // what "-" (or no FILE at all) reads
+    std::ostream& out;
+    std::ostream& help;
+    std::ostream& err;
+};
+
+// Runs the command.  args are the arguments without the program's name, in
+// UTF-8; a FILE is opened by the full Unicode name they spell.  Returns the
+// exit status: 0 when every line got an answer, 1 when some line got "エラー",
+// 2 when a file could not be read, the output could not be written, or the
+// arguments are wrong.
+int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams);
+
+// The same, with the help written to out.
 int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                     std::ostream& err);
 

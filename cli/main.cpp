@@ -6,17 +6,37 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "cli/text_stream.h"
+#include "cli/windows_text.h"
 #endif
 
 #include "cli/check_command.h"
 
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
 #ifdef _WIN32
-    // Bytes in and out unchanged: a text-mode stream would turn CR LF into CR CR LF.
+// wmain (-municode with MinGW): the arguments in UTF-16, so that a file name
+// outside the ANSI code page arrives whole.
+int wmain(int argc, wchar_t** argv) {
+    std::ios::sync_with_stdio(false);
+    // The records' bytes in and out unchanged: a text-mode stream would turn
+    // CR LF into CR CR LF.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    const std::vector<std::string> args = numvora::cli::utf8Arguments(argc, argv);
+    // The help and the messages are text for people: UTF-16 to a console,
+    // the ANSI code page when redirected.
+    numvora::cli::StandardHandleSink errSink(GetStdHandle(STD_ERROR_HANDLE));
+    numvora::cli::WholeCharacterBuffer errBuffer(errSink);
+    std::ostream err(&errBuffer);
+    numvora::cli::StandardHandleSink helpSink(GetStdHandle(STD_OUTPUT_HANDLE));
+    numvora::cli::WholeCharacterBuffer helpBuffer(helpSink);
+    std::ostream help(&helpBuffer);
+    return numvora::cli::runCheckCommand(args, {std::cin, std::cout, help, err});
+}
+#else
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     return numvora::cli::runCheckCommand(args, std::cin, std::cout, std::cerr);
 }
+#endif

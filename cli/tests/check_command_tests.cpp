@@ -197,6 +197,52 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     EXPECT_LE(count, 24);
 }
 
+// The help is text for people and goes to its own stream; the records'
+// stream gets nothing from it.
+TEST(CheckCommand, HelpAndMessagesGoToTheirOwnStreams) {
+    std::istringstream in("0901234567\r\n");
+    std::ostringstream out, help, err;
+    EXPECT_EQ(runCheckCommand({"--help"}, {in, out, help, err}), 0);
+    EXPECT_TRUE(help.str().starts_with("Usage: numvora-check ")) << help.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
+
+    help.str("");
+    EXPECT_EQ(runCheckCommand({}, {in, out, help, err}), 1);
+    EXPECT_EQ(out.str(), "0901234567 → エラー\n");
+    EXPECT_EQ(err.str(), "numvora-check: -:1: 11桁で入力してください。\n");
+    EXPECT_EQ(help.str(), "");
+}
+
+// A file is opened by the whole Unicode name its argument spells, also with
+// characters that no ANSI code page of Windows holds together, and is named
+// so in the messages.
+TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("numvora-cli-names-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(folder);
+    const std::string name = "番号①é한😀.txt";
+    const fs::path path = folder / fs::path(std::u8string(name.begin(), name.end()));
+    std::ofstream(path, std::ios::binary) << "09012345678\r\n0901234567\r\n";
+    const std::string folderName = [&] {
+        const std::u8string u8 = folder.u8string();
+        return std::string(u8.begin(), u8.end());
+    }();
+    const std::string full = folderName + "/" + name;
+
+    const Result found = run({full});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_EQ(found.out, "09012345678 → ツーカーセルラー 東海\n0901234567 → エラー\n");
+    EXPECT_EQ(found.err, "numvora-check: " + full + ":2: 11桁で入力してください。\n");
+
+    const std::string missing = folderName + "/番号é한😀-missing.txt";
+    const Result notFound = run({missing});
+    EXPECT_EQ(notFound.status, 2);
+    EXPECT_EQ(notFound.err, "numvora-check: " + missing + ": No such file or directory\n");
+    fs::remove_all(folder);
+}
+
 TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
     const Result tooLong = run({}, std::string(40000, '0') + "\r\n09012345678");
     EXPECT_EQ(tooLong.status, 1);
