@@ -107,7 +107,9 @@ bool StandardHandleSink::write(std::string_view utf8) {
 }
 
 bool StandardHandleSink::writeToConsole(std::string_view utf8) {
-    const std::u16string text = utf16WithCrLf(utf8);
+    // A console starts a new line at a line feed by itself.
+    std::u16string text;
+    textio::appendUtf8AsUtf16(utf8, text);
     for (std::size_t begin = 0; begin < text.size();) {
         const std::size_t end = pieceEnd(text, begin);
         DWORD written = 0;
