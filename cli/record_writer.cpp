@@ -170,6 +170,9 @@ void RecordWriter::flush() {
     if (used_ == 0) return;
     out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
     used_ = 0;
+    // Flushed here, not at exit, where a failing write (a full disk) would
+    // go unseen and the command would end as if all were written.
+    out_.flush();
     if (!out_) throw OutputFailure("standard output cannot be written");
 }
 

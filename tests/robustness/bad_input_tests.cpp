@@ -290,6 +290,23 @@ TEST(BadInput, AFileThatCannotBeReadIsReportedNotTakenAsEmpty) {
 }
 #endif
 
+#ifdef __linux__
+// Standard output on a full disk: the records cannot be written, which the
+// command must say, and not end as if they were.
+TEST(BadInput, OutputToAFullDiskIsAFailure) {
+    for (const std::string input : {"09012345678\r\n", ""}) {
+        std::ofstream full("/dev/full", std::ios::binary);
+        ASSERT_TRUE(full.is_open());
+        std::istringstream in(input);
+        std::ostringstream err;
+        const int status = cli::runCheckCommand({}, in, full, err);
+        EXPECT_EQ(status, input.empty() ? 0 : 2) << input;
+        EXPECT_EQ(err.str(),
+                  input.empty() ? "" : "numvora-check: standard output: standard output cannot be written\n");
+    }
+}
+#endif
+
 // While another program still appends to the file, the reader takes what is
 // there: every whole line is answered, the half-written last one (if any) is
 // checked as it stands, and the read ends.
