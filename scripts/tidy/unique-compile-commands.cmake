@@ -1,0 +1,20 @@
+# Writes OUT: the compilation database IN with one entry per source file.
+# A source built into several programs (a shared test main, for example)
+# would otherwise be checked once for each of them.
+#   cmake -DIN=build/compile_commands.json -DOUT=dir/compile_commands.json -P unique-compile-commands.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ "${IN}" database)
+string(JSON count LENGTH "${database}")
+set(seen "")
+set(entries "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON entry GET "${database}" ${i})
+  string(JSON source GET "${entry}" file)
+  if(NOT source IN_LIST seen)
+    list(APPEND seen "${source}")
+    string(APPEND entries "${entry},\n")
+  endif()
+endforeach()
+string(REGEX REPLACE ",\n$" "\n" entries "${entries}")
+file(WRITE "${OUT}" "[\n${entries}]\n")
