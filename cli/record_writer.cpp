@@ -40,9 +40,6 @@ std::u16string withLineEnds(std::u16string_view text, OutputEncoding encoding) {
     return out;
 }
 
-constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,
@@ -130,25 +127,10 @@ std::optional<char32_t> RecordWriter::appendConverted(std::u16string_view line) 
         append(scratch_);
         return std::nullopt;
     }
-    std::optional<char32_t> first;
-    while (true) {
-        const std::size_t mark = scratch_.size();
-        const auto failure = codec_.encode(line, scratch_);
-        if (!failure) break;
-        // Keep what came before the character, write "?" for it, go on.
-        scratch_.resize(mark);
-        codec_.encode(line.substr(0, failure->position), scratch_);
-        scratch_ += '?';
-        if (!first) first = failure->character;
-        std::size_t skip = 1;
-        if (isHighSurrogate(line[failure->position]) && failure->position + 1 < line.size() &&
-            isLowSurrogate(line[failure->position + 1])) {
-            skip = 2;
-        }
-        line.remove_prefix(failure->position + skip);
-    }
+    const auto first = textio::encodeReplacingUnholdable(codec_, line, scratch_);
     append(scratch_);
-    return first;
+    if (!first) return std::nullopt;
+    return first->character;
 }
 
 std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optional<classify::Code> answer,

@@ -164,6 +164,24 @@ WriteOutcome encodeResultLines(std::span<const std::u16string> lines, Cp932Codec
     return WriteOutcome{true, {}};
 }
 
+ReplacedCharacters encodeResultLinesReplacing(std::span<const std::u16string> lines, Cp932Codec& codec,
+                                              std::string& out) {
+    out.clear();
+    std::size_t total = 0;
+    for (const auto& line : lines) total += line.size() + 2;
+    out.reserve(total * 2);
+    ReplacedCharacters replaced;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto first = encodeReplacingUnholdable(codec, lines[i], out, &replaced.count);
+        if (first && replaced.first.empty()) {
+            replaced.first = "line " + std::to_string(i + 1) + " holds the character " +
+                             codePointName(first->character) + ", which code page 932 cannot hold";
+        }
+        out.append("\r\n");
+    }
+    return replaced;
+}
+
 WriteOutcome saveResultLines(const fs::path& target, std::span<const std::u16string> lines,
                              Cp932Codec& codec) {
     std::string bytes;

@@ -29,4 +29,11 @@ public:
 
 std::unique_ptr<Cp932Codec> makeCp932Codec();
 
+// Appends the code page 932 bytes of text with "?" for each character that
+// code page 932 cannot hold (a surrogate pair counts as one), and returns the
+// first such character, if any, so that the caller can say so.
+std::optional<EncodeFailure> encodeReplacingUnholdable(Cp932Codec& codec, std::u16string_view text,
+                                                       std::string& out,
+                                                       std::size_t* replacedCount = nullptr);
+
 }  // namespace numvora::textio

@@ -24,6 +24,12 @@ QString failureMessage(const QString& target, const std::string& reason) {
            QString::fromStdString(reason);
 }
 
+QString replacementMessage(const QString& target, const textio::ReplacedCharacters& replaced) {
+    return kSavedWithReplacements + QStringLiteral("\r\n") + QDir::toNativeSeparators(target) +
+           QStringLiteral("\r\n") + QString::fromStdString(replaced.first) +
+           QStringLiteral(" (%1 in all)").arg(replaced.count);
+}
+
 }  // namespace
 
 SaveFolders SaveFolders::forThisProgram() {
@@ -38,8 +44,10 @@ bool offerToSave(std::span<const std::u16string> lines, const SaveServices& serv
     if (lines.empty()) return false;
     if (!services.prompts.askOkCancel(kSaveQuestion, kMessageBoxTitle)) return false;
 
+    // A character that code page 932 cannot hold is written as "?" (and the
+    // user told so) rather than making the whole list unsavable.
     std::string bytes;
-    const textio::WriteOutcome encoded = textio::encodeResultLines(lines, codec, bytes);
+    const textio::ReplacedCharacters replaced = textio::encodeResultLinesReplacing(lines, codec, bytes);
 
     for (;;) {
         // An installed program's folder is usually closed to the user.
@@ -56,9 +64,12 @@ bool offerToSave(std::span<const std::u16string> lines, const SaveServices& serv
             continue;
         }
 
-        const textio::WriteOutcome written =
-            encoded.ok ? services.fileSystem.write(toPath(target), bytes) : encoded;
-        if (written.ok) return true;
+        const textio::WriteOutcome written = services.fileSystem.write(toPath(target), bytes);
+        if (written.ok) {
+            if (replaced.count > 0)
+                services.prompts.warning(replacementMessage(target, replaced), kMessageBoxTitle);
+            return true;
+        }
         // Never lose the list in silence: say why, and offer the dialog again.
         services.prompts.warning(failureMessage(target, written.reason), kMessageBoxTitle);
     }

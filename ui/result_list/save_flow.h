@@ -18,6 +18,8 @@ inline const QString kSaveQuestion = QStringLiteral("txtに保存しますか ?"
 inline const QString kProposedFileName = QStringLiteral("carriL");
 inline const QString kOverwriteTitle = QStringLiteral("上書き確認");
 inline const QString kSaveFailed = QStringLiteral("保存できませんでした。");
+inline const QString kSavedWithReplacements =
+    QStringLiteral("コードページ932で書けない文字を「?」に置き換えて保存しました。");
 
 struct SaveFolders {
     QString programFolder;    // where the dialog opens when files can be created there

@@ -180,13 +180,32 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
     }
 }
 
-TEST_F(SaveFlowTest, ALineThatCodePage932CannotHoldIsReportedNotLost) {
+TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksAndSaid) {
+    // A broken byte of a dropped file reads as U+FFFD; an emoji can come from a UTF-8 file.
     lines.push_back(u"\U0001F600 → エラー");
-    prompts.thenAnswer(true).thenChoose(inProgram("list")).thenCancelDialog();
-    EXPECT_FALSE(run());
-    ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog}));
-    EXPECT_TRUE(prompts.records()[2].text.startsWith(QStringLiteral("保存できませんでした。")));
-    EXPECT_FALSE(fs::exists(pathInProgram("list.txt")));
+    lines.push_back(u"09\uFFFD12345678 → エラー");
+    prompts.thenAnswer(true).thenChoose(inProgram("list"));
+    EXPECT_TRUE(run());
+    ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning}));
+    const PromptRecord& warning = prompts.records()[2];
+    EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
+    EXPECT_TRUE(warning.text.startsWith(
+        QStringLiteral("コードページ932で書けない文字を「?」に置き換えて保存しました。\r\n") +
+        QDir::toNativeSeparators(inProgram("list.txt")) + QStringLiteral("\r\n")))
+        << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.contains(QStringLiteral("line 3"))) << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.contains(QStringLiteral("U+1F600"))) << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.contains(QStringLiteral("2 in all"))) << warning.text.toStdString();
+
+    std::string expected;
+    for (const auto& line : {lines[0], lines[1]}) {
+        ASSERT_FALSE(codec->encode(line, expected).has_value());
+        expected += "\r\n";
+    }
+    std::string tail;
+    ASSERT_FALSE(codec->encode(u" → エラー", tail).has_value());
+    expected += "?" + tail + "\r\n" + "09?12345678" + tail + "\r\n";
+    EXPECT_EQ(readBytes(pathInProgram("list.txt")), expected);
 }
 
 TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
