@@ -279,4 +279,17 @@ void LineChunkReader::emitBytes(std::string_view bytes, LineSink& sink) {
     sink.line(decoded_, std::nullopt);
 }
 
+std::size_t LineChunkReader::pendingLineMinimumLength() const {
+    // Code page 932 takes at most two bytes for a code unit and UTF-8 at
+    // most three; each broken byte becomes one U+FFFD.
+    switch (encoding_) {
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE: return carry16_.size();
+        case Encoding::Utf8: return carry_.size() / 3;
+        case Encoding::Cp932:
+        case Encoding::Undecided: break;
+    }
+    return carry_.size() / 2;
+}
+
 }  // namespace numvora::textio

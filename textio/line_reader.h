@@ -90,6 +90,11 @@ public:
     void feed(std::string_view bytes, LineSink& sink);
     void finish(LineSink& sink);
 
+    // The fewest UTF-16 code units that the unended line held so far will
+    // have: a caller that refuses lines beyond some length can stop reading
+    // as soon as this passes it, instead of holding a huge line whole.
+    std::size_t pendingLineMinimumLength() const;
+
 private:
     enum class Encoding { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
     bool decideEncoding(bool atEnd);

@@ -82,6 +82,52 @@ TEST(LineReader, PiecewiseReadingGivesTheSameLines) {
     }
 }
 
+// The bound on an unended line never exceeds the line it becomes, and is
+// tight for the widest characters of each encoding.
+TEST(LineReader, PendingLineLengthIsALowerBound) {
+    auto codec = makeCp932Codec();
+    for (const auto& c : readCases()) {
+        LineChunkReader reader(*codec);
+        std::size_t emitted = 0;
+        for (std::size_t at = 0; at < c.bytes.size(); ++at) {
+            emitted += reader.feed(std::string_view(c.bytes).substr(at, 1)).size();
+            const std::size_t next = emitted < c.lines.size() ? c.lines[emitted].size() : 0;
+            EXPECT_LE(reader.pendingLineMinimumLength(), next)
+                << testing::PrintToString(c.bytes) << " at " << at;
+        }
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } widest[] = {
+        {"code page 932",
+         [] {
+             std::string b;
+             for (int i = 0; i < 10000; ++i) b += "\x82\xA0";
+             return b;
+         }()},
+        {"UTF-8",
+         [] {
+             std::string b = "\xEF\xBB\xBF";
+             for (int i = 0; i < 10000; ++i) b += "\xE3\x81\x82";
+             return b;
+         }()},
+        {"UTF-16",
+         [] {
+             std::string b = "\xFF\xFE";
+             for (int i = 0; i < 10000; ++i) b += "\x42\x30";
+             return b;
+         }()},
+    };
+    for (const auto& w : widest) {
+        LineChunkReader reader(*codec);
+        EXPECT_TRUE(reader.feed(w.bytes).empty()) << w.name;
+        EXPECT_EQ(reader.pendingLineMinimumLength(), 10000U) << w.name;
+        ASSERT_EQ(reader.finish().size(), 1U) << w.name;
+        EXPECT_EQ(reader.pendingLineMinimumLength(), 0U) << w.name;
+    }
+}
+
 class LineReaderFiles : public testing::Test {
 protected:
     void SetUp() override {

@@ -134,6 +134,11 @@ bool runBatch(BatchWindows& windows, const std::optional<std::filesystem::path>&
             in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
             const auto got = static_cast<std::size_t>(in.gcount());
             if (got > 0) checkAll(reader.feed(std::string_view(piece.data(), got)));
+            // A line that is already certain to be too long for the check
+            // fails here, as the check would, without being read whole.
+            if (reader.pendingLineMinimumLength() > classify::kMaxCheckedLength) {
+                throw BatchFailure("line longer than 32767 characters");
+            }
         }
         if (in.bad()) throw textio::ReadFailure(textio::lastReadFailureReason());
         checkAll(reader.finish());

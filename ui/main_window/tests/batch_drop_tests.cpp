@@ -308,6 +308,12 @@ TEST_F(BatchDropTest, FailuresEndTheBatchWithFileErrorAndKeepTheLinesHidden) {
          },
          {u"09012345678 → " + kTokai, u"abc → エラー"},
          false},
+        {"line of 3 MB, refused before it is read whole",
+         [](BatchDropTest& t) {
+             t.dropFile(t.writeFile("huge.txt", "09012345678\r\n" + std::string(3 << 20, '1') + "\r\n0"));
+         },
+         {u"09012345678 → " + kTokai},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
