@@ -5,11 +5,11 @@
 // converter's path is taken too.  The same file every time.
 //
 //   numvora-bench-make-check-file OUT [LINES]     (LINES defaults to 1000000)
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <optional>
 #include <random>
 #include <string>
+
+#include "bench/number_file_main.h"
 
 namespace {
 
@@ -46,25 +46,7 @@ std::string nextLine(std::mt19937& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: numvora-bench-make-check-file OUT [LINES]\n";
-        return 2;
-    }
-    const long count = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 1000000;
-    if (count < 0) {
-        std::cerr << "LINES must not be negative\n";
-        return 2;
-    }
-    std::mt19937 random(932);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(count) * 14);
-    for (long i = 0; i < count; ++i) bytes.append(nextLine(random)).append("\r\n");
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "cannot write " << argv[1] << '\n';
-        return 1;
-    }
-    return 0;
+    return numvora::bench::writeNumberFile(
+        argc, argv, "numvora-bench-make-check-file", 932,
+        [](std::mt19937& random) { return std::optional(nextLine(random)); });
 }

@@ -5,13 +5,12 @@
 // every byte is ASCII, so the file reads the same in code page 932.
 //
 //   numvora-bench-make-drop-file OUT [LINES]     (LINES defaults to 1000000)
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "bench/number_file_main.h"
 #include "classify/check.h"
 
 namespace {
@@ -46,35 +45,15 @@ std::u16string widened(const std::string& ascii) { return {ascii.begin(), ascii.
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: numvora-bench-make-drop-file OUT [LINES]\n";
-        return 2;
-    }
-    const long count = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 1000000;
-    if (count < 0) {
-        std::cerr << "LINES must not be negative\n";
-        return 2;
-    }
-    std::mt19937 random(4920);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(count) * 14);
-    for (long i = 0; i < count; ++i) {
-        const std::string line = nextLine(random);
-        // The benchmark measures the batch without message boxes.
-        if (numvora::classify::classifyNumber(widened(line)).error ==
-            numvora::classify::InputError::BadSecondDigit) {
-            std::cerr << "generated a line with the second-digit error: " << line << '\n';
-            return 1;
-        }
-        bytes += line;
-        bytes += "\r\n";
-    }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "cannot write " << argv[1] << '\n';
-        return 1;
-    }
-    return 0;
+    return numvora::bench::writeNumberFile(
+        argc, argv, "numvora-bench-make-drop-file", 4920, [](std::mt19937& random) {
+            const std::string line = nextLine(random);
+            // The benchmark measures the batch without message boxes.
+            if (numvora::classify::classifyNumber(widened(line)).error ==
+                numvora::classify::InputError::BadSecondDigit) {
+                std::cerr << "generated a line with the second-digit error: " << line << '\n';
+                return std::optional<std::string>();
+            }
+            return std::optional(line);
+        });
 }
