@@ -27,16 +27,13 @@ std::u16string utf16WithCrLf(std::string_view utf8) {
 // Multilingual Plane.
 constexpr UINT kGb18030 = 54936;
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // One '?' for each character beyond the Basic Multilingual Plane, as for any
 // other character the code page cannot hold (the platform would give one for
 // each half of its surrogate pair).
 std::u16string withoutSupplementaryCharacters(std::u16string text) {
     std::size_t to = 0;
     for (std::size_t from = 0; from < text.size(); ++from) {
-        if (isHighSurrogate(text[from]) && from + 1 < text.size() && isLowSurrogate(text[from + 1])) {
+        if (textio::startsSurrogatePair(text, from)) {
             text[to++] = u'?';
             ++from;
         } else {
@@ -51,7 +48,7 @@ std::u16string withoutSupplementaryCharacters(std::u16string text) {
 // the two halves of a surrogate pair.
 std::size_t pieceEnd(std::u16string_view text, std::size_t begin) {
     std::size_t end = std::min(text.size(), begin + kPieceUnits);
-    if (end < text.size() && end > begin + 1 && isHighSurrogate(text[end - 1])) --end;
+    if (end < text.size() && end > begin + 1 && textio::isHighSurrogate(text[end - 1])) --end;
     return end;
 }
 

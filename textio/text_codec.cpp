@@ -1,13 +1,8 @@
 #include "textio/text_codec.h"
 
+#include "textio/unicode_forms.h"
+
 namespace numvora::textio {
-
-namespace {
-
-constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
 
 std::optional<EncodeFailure> encodeReplacingUnholdable(Cp932Codec& codec, std::u16string_view text,
                                                        std::string& out, std::size_t* replacedCount) {
@@ -24,11 +19,7 @@ std::optional<EncodeFailure> encodeReplacingUnholdable(Cp932Codec& codec, std::u
         out += '?';
         ++replaced;
         if (!first) first = EncodeFailure{consumed + failure->position, failure->character};
-        std::size_t skip = 1;
-        if (isHighSurrogate(text[failure->position]) && failure->position + 1 < text.size() &&
-            isLowSurrogate(text[failure->position + 1])) {
-            skip = 2;
-        }
+        const std::size_t skip = startsSurrogatePair(text, failure->position) ? 2 : 1;
         consumed += failure->position + skip;
         text.remove_prefix(failure->position + skip);
     }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "textio/text_codec.h"
+#include "textio/unicode_forms.h"
 
 namespace numvora::textio {
 namespace {
@@ -177,14 +178,7 @@ private:
                                ? consumed - static_cast<std::size_t>(invalidLength)
                                : consumed;
         if (failure.position >= run.size()) failure.position = run.empty() ? 0 : run.size() - 1;
-        const char16_t first = run[failure.position];
-        if (first >= 0xD800 && first <= 0xDBFF && failure.position + 1 < run.size() &&
-            run[failure.position + 1] >= 0xDC00 && run[failure.position + 1] <= 0xDFFF) {
-            failure.character = 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
-                                (static_cast<char32_t>(run[failure.position + 1]) - 0xDC00);
-        } else {
-            failure.character = first;
-        }
+        failure.character = codePointAt(run, failure.position);
         return failure;
     }
 
@@ -199,9 +193,7 @@ private:
     std::optional<EncodeFailure> firstCharacterWithoutBytes(std::u16string_view run) {
         std::string bytes;
         for (std::size_t i = 0; i < run.size();) {
-            const bool pair = run[i] >= 0xD800 && run[i] <= 0xDBFF && i + 1 < run.size() &&
-                              run[i + 1] >= 0xDC00 && run[i + 1] <= 0xDFFF;
-            const std::u16string_view character = run.substr(i, pair ? 2 : 1);
+            const std::u16string_view character = run.substr(i, startsSurrogatePair(run, i) ? 2 : 1);
             bytes.assign(4, '\0');
             char* target = bytes.data();
             const auto* source = reinterpret_cast<const UChar*>(character.data());
@@ -210,19 +202,13 @@ private:
             ucnv_fromUnicode(converter_.get(), &target, bytes.data() + bytes.size(), &source,
                              source + character.size(), nullptr, true, &status);
             bytes.resize(static_cast<std::size_t>(target - bytes.data()));
-            if (U_FAILURE(status) || !readsBackAs(bytes, character)) {
-                EncodeFailure failure;
-                failure.position = i;
-                failure.character = pair ? 0x10000 + ((static_cast<char32_t>(run[i]) - 0xD800) << 10) +
-                                               (static_cast<char32_t>(run[i + 1]) - 0xDC00)
-                                         : run[i];
-                return failure;
-            }
+            if (U_FAILURE(status) || !readsBackAs(bytes, character))
+                return EncodeFailure{i, codePointAt(run, i)};
             i += character.size();
         }
         // Each character reads back alone but the whole run does not: report
         // its start rather than pass it.
-        return EncodeFailure{0, run.empty() ? U'\0' : static_cast<char32_t>(run[0])};
+        return EncodeFailure{0, run.empty() ? U'\0' : codePointAt(run, 0)};
     }
 
     ConverterHandle converter_;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "textio/text_codec.h"
+#include "textio/unicode_forms.h"
 
 namespace numvora::textio {
 namespace {
@@ -117,9 +118,6 @@ bool tryEncode(std::u16string_view text, std::string& out) {
     return true;
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The first character of text that code page 932 cannot hold, found one
 // character (a surrogate pair counting as one) at a time; appends the bytes
 // of the characters before it.
@@ -128,11 +126,9 @@ std::optional<EncodeFailure> encodeByCharacter(std::u16string_view text, std::si
     std::size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
-        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+        if (startsSurrogatePair(text, i)) {
             // No character outside the Basic Multilingual Plane is in code page 932.
-            const char32_t full =
-                0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            return EncodeFailure{offset + i, full};
+            return EncodeFailure{offset + i, codePointAt(text, i)};
         }
         if (isHighSurrogate(c) || isLowSurrogate(c) || !tryEncode(text.substr(i, 1), out)) {
             return EncodeFailure{offset + i, c};

@@ -3,10 +3,27 @@
 // here rather than behind the platform's converter.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace numvora::textio {
+
+constexpr bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether text[i] and text[i + 1] are the two halves of one character.
+constexpr bool startsSurrogatePair(std::u16string_view text, std::size_t i) {
+    return i + 1 < text.size() && isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1]);
+}
+
+// The character that starts at text[i]: a surrogate pair's code point, or
+// the code unit itself (an unpaired half included).
+constexpr char32_t codePointAt(std::u16string_view text, std::size_t i) {
+    if (!startsSurrogatePair(text, i)) return text[i];
+    return 0x10000 + ((static_cast<char32_t>(text[i]) - 0xD800) << 10) +
+           (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+}
 
 // Appends the text of UTF-8 bytes; every ill-formed sequence (a maximal
 // subpart of one) becomes U+FFFD.
