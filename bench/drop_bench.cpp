@@ -97,9 +97,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!saveTo.isEmpty()) {
+        // The bytes the save on close writes: "?" for a character that code
+        // page 932 cannot hold, written atomically.
         const auto codec = numvora::textio::makeCp932Codec();
-        const auto outcome = numvora::textio::saveResultLines(std::filesystem::path(saveTo.toStdU16String()),
-                                                              list->lines(), *codec);
+        std::string bytes;
+        const auto replaced = numvora::textio::encodeResultLinesReplacing(list->lines(), *codec, bytes);
+        if (replaced.count > 0) std::fprintf(stderr, "written as \"?\": %s\n", replaced.first.c_str());
+        const auto outcome =
+            numvora::textio::writeFileAtomically(std::filesystem::path(saveTo.toStdU16String()), bytes);
         if (!outcome.ok) {
             std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(saveTo), outcome.reason.c_str());
             return 1;

@@ -149,21 +149,6 @@ WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes)
     return WriteOutcome{true, {}};
 }
 
-WriteOutcome encodeResultLines(std::span<const std::u16string> lines, Cp932Codec& codec, std::string& out) {
-    out.clear();
-    std::size_t total = 0;
-    for (const auto& line : lines) total += line.size() + 2;
-    out.reserve(total * 2);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const auto unencodable = codec.encode(lines[i], out)) {
-            return failure("line " + std::to_string(i + 1) + " holds the character " +
-                           codePointName(unencodable->character) + ", which code page 932 cannot hold");
-        }
-        out.append("\r\n");
-    }
-    return WriteOutcome{true, {}};
-}
-
 ReplacedCharacters encodeResultLinesReplacing(std::span<const std::u16string> lines, Cp932Codec& codec,
                                               std::string& out) {
     out.clear();
@@ -180,6 +165,12 @@ ReplacedCharacters encodeResultLinesReplacing(std::span<const std::u16string> li
         out.append("\r\n");
     }
     return replaced;
+}
+
+WriteOutcome encodeResultLines(std::span<const std::u16string> lines, Cp932Codec& codec, std::string& out) {
+    const ReplacedCharacters replaced = encodeResultLinesReplacing(lines, codec, out);
+    if (replaced.count > 0) return failure(replaced.first);
+    return WriteOutcome{true, {}};
 }
 
 WriteOutcome saveResultLines(const fs::path& target, std::span<const std::u16string> lines,
