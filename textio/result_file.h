@@ -7,18 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "textio/atomic_write.h"
 #include "textio/text_codec.h"
 
 namespace numvora::textio {
-
-struct WriteOutcome {
-    bool ok = false;
-    std::string reason;  // UTF-8, plain words, when !ok
-};
-
-// Writes bytes to a temporary file in the target's folder, then renames it
-// over the target.  Every failure is reported, and the temporary file removed.
-WriteOutcome writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The bytes of a saved result list: each line, CR LF, code page 932.  A
 // character that code page 932 cannot hold is a failure naming it.

@@ -29,7 +29,8 @@ class RealFileSystem final : public FileSystem {
 public:
     bool exists(const std::filesystem::path& path) override;
     bool canCreateFilesIn(const std::filesystem::path& folder) override;
-    // Atomic: a failed write leaves an existing file as it was.
+    // Atomic where the folder allows it (a failed write leaves an existing
+    // file as it was); see textio::writeFileAtomically.
     textio::WriteOutcome write(const std::filesystem::path& path, std::string_view bytes) override;
 };
 

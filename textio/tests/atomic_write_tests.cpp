@@ -1,0 +1,320 @@
+// Saving where a temporary file beside the target does not simply fit: a
+// name near the file system's limit, a symbolic link, a file whose folder
+// cannot be written, a file that belongs to someone else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <grp.h>
+#include <csignal>
+#endif
+
+#include "textio/atomic_write.h"
+
+namespace numvora::textio {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<fs::path> entries(const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kOld = "09012345678 \x81\xA8 KDDI and more than the new list holds\r\n";
+const std::string kNew = "08012345678 \x81\xA8 KDDI\r\n";
+
+class AtomicWrite : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("numvora-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        removeFolder();
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { removeFolder(); }
+    void removeFolder() {
+        std::error_code ignored;
+        if (!fs::exists(folder_, ignored)) return;
+        // A folder closed by a test must be open again to be emptied.
+        for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(AtomicWrite, ANameAsLongAsTheFileSystemTakesIsSaved) {
+    // 80 kanji and ".txt" are 244 bytes in UTF-8; the longest name is 255.
+    std::u8string kanji;
+    for (int i = 0; i < 80; ++i) kanji += u8"番";
+    const fs::path names[] = {fs::path(kanji + u8".txt"), fs::path(std::string(251, 'a') + ".txt")};
+    for (const fs::path& name : names) {
+        SCOPED_TRACE(name.string().size());
+        for (const bool replacing : {false, true}) {
+            const fs::path target = folder_ / name;
+            if (replacing) writeBytes(target, kOld);
+            const WriteOutcome outcome = writeFileAtomically(target, kNew);
+            ASSERT_TRUE(outcome.ok) << outcome.reason;
+            EXPECT_EQ(fileBytes(target), kNew);
+            EXPECT_EQ(entries(folder_), std::vector<fs::path>{name}) << "no temporary file is left";
+            fs::remove(target);
+        }
+    }
+}
+
+#ifndef _WIN32
+
+// Runs write as the user nobody in a child process when this one is root,
+// for whom every folder is writable; otherwise here.  No value when the
+// identity cannot be taken (a container without that right).
+std::optional<WriteOutcome> writeAsAnotherUser(const fs::path& folder,
+                                               const std::function<WriteOutcome()>& write) {
+    if (geteuid() != 0) return write();
+    int channel[2];
+    if (pipe(channel) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        close(channel[0]);
+        constexpr gid_t kNobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 ||
+            access(folder.c_str(), X_OK) != 0) {
+            _exit(3);
+        }
+        const WriteOutcome outcome = write();
+        const std::string message = (outcome.ok ? "1" : "0") + outcome.reason;
+        const bool sent =
+            ::write(channel[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        _exit(sent ? 0 : 4);
+    }
+    close(channel[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n = 0; (n = read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) return std::nullopt;
+    return WriteOutcome{message[0] == '1', message.substr(1)};
+}
+
+struct FileFacts {
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool operator==(const FileFacts&) const = default;
+};
+
+void PrintTo(const FileFacts& f, std::ostream* out) {
+    *out << "inode " << f.inode << ", owner " << f.owner << ':' << f.group << ", mode " << std::oct << f.mode
+         << std::dec;
+}
+
+FileFacts factsOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return {st.st_ino, st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+TEST_F(AtomicWrite, SavingOntoALinkReplacesItsTargetAndKeepsTheLink) {
+    struct Case {
+        const char* what;
+        fs::path link;                         // saved onto, relative to the test's folder
+        std::vector<fs::path> hops;            // further links, each pointing to the next
+        std::vector<std::string> linkTargets;  // what link and each hop point to
+    };
+    const Case cases[] = {
+        {"absolute link", "carriL.txt", {}, {"@/real/list.txt"}},
+        {"relative link", "carriL.txt", {}, {"real/list.txt"}},
+        {"relative link out of its folder", "sub/carriL.txt", {}, {"../real/list.txt"}},
+        {"chain of links",
+         "carriL.txt",
+         {"real/hop.txt", "sub/hop.txt"},
+         {"real/hop.txt", "../sub/hop.txt", "../real/list.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeFolder();
+        fs::create_directories(folder_ / "real");
+        fs::create_directories(folder_ / "sub");
+        const fs::path real = folder_ / "real" / "list.txt";
+        writeBytes(real, kOld);
+        fs::permissions(real, fs::perms(0640));
+        const FileFacts before = factsOf(real);
+
+        std::vector<fs::path> links{c.link};
+        links.insert(links.end(), c.hops.begin(), c.hops.end());
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            std::string pointsTo = c.linkTargets[i];
+            if (pointsTo.starts_with('@')) pointsTo = folder_.string() + pointsTo.substr(1);
+            fs::create_symlink(pointsTo, folder_ / links[i]);
+        }
+
+        const WriteOutcome outcome = writeFileAtomically(folder_ / c.link, kNew);
+        ASSERT_TRUE(outcome.ok) << outcome.reason;
+        EXPECT_EQ(fileBytes(real), kNew);
+        for (const fs::path& link : links) EXPECT_TRUE(fs::is_symlink(folder_ / link)) << link;
+        const FileFacts after = factsOf(real);
+        EXPECT_NE(after.inode, before.inode) << "replaced by a rename, not written in place";
+        EXPECT_EQ(after.mode, before.mode);
+        std::vector<fs::path> expected{"list.txt"};
+        for (const fs::path& link : links) {
+            if (link.parent_path() == "real") expected.push_back(link.filename());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries(folder_ / "real"), expected) << "no temporary file is left";
+    }
+}
+
+TEST_F(AtomicWrite, ALinkToNothingCreatesItsTargetAndALoopFails) {
+    fs::create_directories(folder_ / "real");
+    fs::create_symlink("real/list.txt", folder_ / "dangling.txt");
+    const WriteOutcome created = writeFileAtomically(folder_ / "dangling.txt", kNew);
+    ASSERT_TRUE(created.ok) << created.reason;
+    EXPECT_TRUE(fs::is_symlink(folder_ / "dangling.txt"));
+    EXPECT_EQ(fileBytes(folder_ / "real" / "list.txt"), kNew);
+
+    fs::create_symlink("b.txt", folder_ / "a.txt");
+    fs::create_symlink("a.txt", folder_ / "b.txt");
+    const WriteOutcome looped = writeFileAtomically(folder_ / "a.txt", kNew);
+    EXPECT_FALSE(looped.ok);
+    EXPECT_EQ(looped.reason, std::make_error_code(std::errc::too_many_symbolic_link_levels).message());
+    EXPECT_TRUE(fs::is_symlink(folder_ / "a.txt"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "b.txt"));
+    EXPECT_EQ(entries(folder_), (std::vector<fs::path>{"a.txt", "b.txt", "dangling.txt", "real"}));
+}
+
+TEST_F(AtomicWrite, ReplacingAFileKeepsItsPermissionsAndOwner) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    fs::permissions(target, fs::perms(0604));
+    // Root's save of another user's file leaves it theirs.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    }
+    const FileFacts before = factsOf(target);
+
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+    const FileFacts after = factsOf(target);
+    EXPECT_NE(after.inode, before.inode) << "replaced by a rename";
+    EXPECT_EQ(after, (FileFacts{after.inode, before.owner, before.group, before.mode}));
+}
+
+// The folder's permissions are real: as root the writes run as the user
+// nobody in a child process (the test is skipped only where that identity
+// cannot be taken).
+TEST_F(AtomicWrite, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlace) {
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        bool folderWritable;
+        std::optional<fs::perms> file;  // none: no file there yet
+        bool saved;
+        std::string reason;  // when not saved
+    };
+    const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+    const Case cases[] = {
+        {"writable file, closed folder: in place", false, fs::perms(0666), true, {}},
+        {"read-only file, closed folder", false, fs::perms(0444), false, denied},
+        {"no file yet, closed folder", false, std::nullopt, false, denied},
+        // Replaced by a new file, it would become the writer's own.
+        {"someone else's writable file, open folder: in place", true, fs::perms(0666), true, {}},
+    };
+    for (const Case& c : cases) {
+        if (!root && c.folderWritable) continue;  // a file of another user needs root to make
+        SCOPED_TRACE(c.what);
+        removeFolder();
+        const fs::path folder = folder_ / "closed";
+        fs::create_directories(folder);
+        const fs::path target = folder / "carriL.txt";
+        if (c.file) {
+            writeBytes(target, kOld);
+            fs::permissions(target, *c.file);
+        }
+        fs::permissions(folder, c.folderWritable ? fs::perms(0777) : fs::perms(root ? 0755 : 0555));
+        const std::optional<FileFacts> before =
+            c.file ? std::optional<FileFacts>(factsOf(target)) : std::nullopt;
+
+        const auto outcome = writeAsAnotherUser(folder, [&] { return writeFileAtomically(target, kNew); });
+        if (!outcome) GTEST_SKIP() << "this process cannot write as another user";
+        EXPECT_EQ(outcome->ok, c.saved) << outcome->reason;
+        if (c.saved) {
+            EXPECT_EQ(fileBytes(target), kNew) << "truncated to the new length";
+            EXPECT_EQ(factsOf(target), *before) << "the same file, owner and permissions";
+        } else {
+            EXPECT_EQ(outcome->reason, c.reason);
+            if (c.file) {
+                EXPECT_EQ(fileBytes(target), kOld);
+            }
+        }
+        fs::permissions(folder, fs::perms(0755));
+        EXPECT_EQ(entries(folder), c.file ? std::vector<fs::path>{"carriL.txt"} : std::vector<fs::path>{});
+    }
+}
+
+TEST_F(AtomicWrite, AFailedWriteInPlaceIsReported) {
+    const bool root = geteuid() == 0;
+    const fs::path folder = folder_ / "closed";
+    fs::create_directories(folder);
+    const fs::path target = folder / "carriL.txt";
+    writeBytes(target, kOld);
+    fs::permissions(target, fs::perms(0666));
+    fs::permissions(folder, fs::perms(root ? 0755 : 0555));
+
+    // The file size limit fails the writes as a full medium would.
+    const std::string large(std::size_t{1} << 20, 'x');
+    const auto outcome = writeAsAnotherUser(folder, [&] {
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        WriteOutcome written = writeFileAtomically(target, large);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        return written;
+    });
+    if (!outcome) GTEST_SKIP() << "this process cannot write as another user";
+    EXPECT_FALSE(outcome->ok);
+    EXPECT_EQ(outcome->reason, std::make_error_code(std::errc::file_too_large).message());
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(entries(folder), std::vector<fs::path>{"carriL.txt"});
+}
+
+#endif  // symbolic links, owners and folder permissions: POSIX only
+
+}  // namespace
+}  // namespace numvora::textio
