@@ -1,5 +1,5 @@
 // Writing a result list: every line followed by CR LF, in code page 932,
-// written atomically so that a failed write leaves an existing file intact.
+// written atomically wherever the file system allows it (atomic_write.h).
 #pragma once
 
 #include <filesystem>
