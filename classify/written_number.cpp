@@ -76,7 +76,11 @@ std::optional<std::size_t> afterJapanPrefix(std::u16string_view read) {
 }  // namespace
 
 void readWrittenNumber(std::u16string_view written, std::u16string& read) {
-    read.clear();
+    // Written straight into read's storage: the reading only drops and
+    // replaces characters, so it never needs more than written's length.
+    read.resize(written.size());
+    char16_t* const out = read.data();
+    std::size_t size = 0;
     bool sawDigit = false;
     bool gap = false;     // a separator since the last digit
     bool joined = false;  // two digit groups became one
@@ -87,16 +91,17 @@ void readWrittenNumber(std::u16string_view written, std::u16string& read) {
             joined = joined || gap;
             gap = false;
             sawDigit = true;
-            read += digit;
+            out[size++] = digit;
         } else if (isSeparator(c) ||
                    (isSlash(c) && i > 0 && i + 1 < n && isDigit(written[i - 1]) && isDigit(written[i + 1]))) {
             gap = sawDigit;
-        } else if ((c == u'+' || c == u'\uFF0B') && read.empty()) {
-            read += u'+';
+        } else if ((c == u'+' || c == u'\uFF0B') && size == 0) {
+            out[size++] = u'+';
         } else {
-            read += c;
+            out[size++] = c;
         }
     }
+    read.resize(size);
     if (read.starts_with(u'+') && !read.starts_with(u"+81")) {
         read.assign(written);  // another country's number
         return;
