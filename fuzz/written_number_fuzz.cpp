@@ -32,10 +32,9 @@ void require(bool condition, const char* what) {
 }
 
 constexpr std::array<char16_t, 32> kNarrowUpper{
-    u'０',     u'１',     u'２',     u'８',     u'９',     u'\u3000', u' ',      u'\t',
-    u'-',      u'－',     u'\u2010', u'\u2015', u'\u2212', u'ー',     u'ｰ',      u'.',
-    u'．',     u'・',     u'(',      u')',      u'（',     u'）',     u'/',      u'／',
-    u'+',      u'＋',     u'8',      u'1',      u'0',      u'x',      u'\u30FB', u'\uFF65',
+    u'０',     u'１',     u'２', u'８', u'９', u'\u3000', u' ',  u'\t', u'-',      u'－',     u'\u2010',
+    u'\u2015', u'\u2212', u'ー', u'ｰ',  u'.',  u'．',     u'・', u'(',  u')',      u'（',     u'）',
+    u'/',      u'／',     u'+',  u'＋', u'8',  u'1',      u'0',  u'x',  u'\u30FB', u'\uFF65',
 };
 
 bool isSeparatorOrWideDigit(char16_t c) {

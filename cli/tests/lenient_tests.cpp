@@ -54,8 +54,8 @@ std::u16string writtenForm(const std::u16string& bare, unsigned form) {
         case 1: return grouped(u"-", u"-");
         case 2: return grouped(u" ", u" ");
         case 3: return u"(" + head + u")" + middle + u"-" + tail;
-        case 4: return fullWidth(grouped(u"\uFF0D", u"\uFF0D"));               // ０９０－１２３４－５６７８
-        case 5: return grouped(u"\u30FC", u"\u30FC");                          // 090ー1234ー5678
+        case 4: return fullWidth(grouped(u"\uFF0D", u"\uFF0D"));  // ０９０－１２３４－５６７８
+        case 5: return grouped(u"\u30FC", u"\u30FC");             // 090ー1234ー5678
         case 6: return fullWidth(u"\uFF08" + head + u"\uFF09" + middle + u"\u2010" + tail);
         case 7: return u"+81 " + national.substr(0, 2) + u"-" + middle + u"-" + tail;
         case 8: return u"+81" + national;
@@ -63,13 +63,13 @@ std::u16string writtenForm(const std::u16string& bare, unsigned form) {
         case 10: return u"0081-" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
         case 11: return u"010 81 " + national.substr(0, 2) + u" " + middle + u" " + tail;
         case 12: return u"+81 (0)" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
-        case 13: return u"\uFF0B" + fullWidth(u"81\u3000" + national);     // ＋８１　９０１２３４５６７８
+        case 13: return u"\uFF0B" + fullWidth(u"81\u3000" + national);  // ＋８１　９０１２３４５６７８
         case 14: return grouped(u"\u3000", u"\u3000");
         case 15: return grouped(u".", u".");
         case 16: return grouped(u"/", u"/");
-        case 17: return grouped(u"\u30FB", u"\u30FB");                    // 090・1234・5678
+        case 17: return grouped(u"\u30FB", u"\u30FB");  // 090・1234・5678
         case 18: return u" " + grouped(u"\u2015", u"\u2015") + u"\t";
-        case 19: return grouped(u"\uFF70", u"\uFF70");                    // half-width ｰ
+        case 19: return grouped(u"\uFF70", u"\uFF70");  // half-width ｰ
         case 20: return fullWidth(head) + u"-" + middle + u"-" + fullWidth(tail);
         default: return u"\uFF0B81 " + national.substr(0, 2) + u"\uFF0F" + middle + u"\uFF0F" + tail;
     }
@@ -179,12 +179,13 @@ TEST(Lenient, CsvGivesTheNumberThatWasChecked) {
 
     // Quoting, the two-line caption and an error row, in code page 932.
     const Result r = run({"--lenient", "--format=csv", "--encoding=cp932"}, "020-4631-2345\n090,1234,5678\n");
-    EXPECT_EQ(r.out,
-              "line,answer,number\r\n"
-              "020-4631-2345,\"\x93\x8C\x8B\x9E\x83\x45\x83\x46\x83\x75\x83\x8A\x83\x93\x83\x4E\r\n"
-              "(\x93\x8C\x8B\x9E\x81\x41\x90\x5F\x93\xDE\x90\xEC\x81\x41\x90\xE7\x97\x74\x81\x41\x8D\xE9\x8B\xCA)"
-              "\",02046312345\r\n"
-              "\"090,1234,5678\",\x83\x47\x83\x89\x81\x5B,\r\n");
+    EXPECT_EQ(
+        r.out,
+        "line,answer,number\r\n"
+        "020-4631-2345,\"\x93\x8C\x8B\x9E\x83\x45\x83\x46\x83\x75\x83\x8A\x83\x93\x83\x4E\r\n"
+        "(\x93\x8C\x8B\x9E\x81\x41\x90\x5F\x93\xDE\x90\xEC\x81\x41\x90\xE7\x97\x74\x81\x41\x8D\xE9\x8B\xCA)"
+        "\",02046312345\r\n"
+        "\"090,1234,5678\",\x83\x47\x83\x89\x81\x5B,\r\n");
     // Without the option the columns stay two.
     EXPECT_EQ(run({"--format", "csv"}, "090-1234-5678\n").out, "line,answer\n090-1234-5678,エラー\n");
 }
