@@ -234,20 +234,17 @@ private:
             classify::readWrittenNumber(text, read_);
             checked = read_;
         }
-        std::array<char, 11> number{};
         if (text.size() > classify::kMaxCheckedLength) {
             diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
         } else if (const classify::Outcome outcome = classify::classifyNumber(checked);
                    outcome.error == classify::InputError::None) {
             answer = outcome.code;
-            if (lenient_) number = classify::checkedDigits(checked);
         } else {
             diagnostics_.sayAtLine(inputName_, lineNumber_,
                                    messages_[static_cast<std::size_t>(outcome.error)]);
         }
         if (!answer) raiseStatus(1);
-        const std::string_view checkedNumber = answer ? std::string_view(number.data(), number.size()) : "";
-        if (const auto unwritable = writer_.write(text, answer, plainBytes, checkedNumber)) {
+        if (const auto unwritable = writer_.write(text, answer, plainBytes, checked)) {
             diagnostics_.sayAtLine(
                 inputName_, lineNumber_,
                 codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "classify/captions.h"
+#include "classify/check.h"
 #include "classify/result_line.h"
 #include "textio/unicode_forms.h"
 
@@ -141,7 +142,7 @@ std::optional<char32_t> RecordWriter::appendConverted(std::u16string_view line) 
 
 std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optional<classify::Code> answer,
                                             std::optional<std::string_view> plainBytes,
-                                            std::string_view checkedNumber) {
+                                            std::u16string_view checked) {
     std::optional<char32_t> unwritable;
     const bool quoted = format_ == OutputFormat::Csv && needsCsvQuotes(line);
     if (plainBytes && !quoted) {
@@ -153,7 +154,10 @@ std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optio
     }
     appendTail(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
     if (numberColumn_) {
-        append(checkedNumber);
+        if (answer) {
+            const auto digits = classify::checkedDigits(checked);
+            append(std::string_view(digits.data(), digits.size()));
+        }
         append(lineEnd_);
     }
     return unwritable;

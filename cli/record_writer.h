@@ -51,11 +51,12 @@ public:
     // answer is empty.  plainBytes, when given, are the line's bytes, all
     // ASCII, which both encodings write unchanged.  A character of the line
     // that the output encoding cannot hold is written as "?" and the first
-    // such one returned.  checkedNumber, ASCII digits, goes into the column
-    // "number" where the writer has one.
+    // such one returned.  checked is the text that got the answer (the line,
+    // or what the lenient reading made of it): its eleven digits go into the
+    // column "number" where the writer has one.
     std::optional<char32_t> write(std::u16string_view line, std::optional<classify::Code> answer,
                                   std::optional<std::string_view> plainBytes = std::nullopt,
-                                  std::string_view checkedNumber = {});
+                                  std::u16string_view checked = {});
 
     // Hands everything buffered to the stream.  Throws OutputFailure.
     void flush();
