@@ -2,6 +2,7 @@
 // in code page 932 with CR LF, answered as the bare numbers are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -132,10 +133,14 @@ TEST(Lenient, AWrittenListIsAnsweredAsItsBareNumbersAre) {
               "numvora-check: -:295: 数字を入力してください。\n");
     EXPECT_EQ(r.status, 1);
 
-    // Without the option, every written form but the bare one is refused.
+    // Without the option, every line but the bare numbers is refused.
     const Result plain = run({"--encoding", "cp932"}, list.cp932);
-    EXPECT_NE(plain.out, r.out);
-    EXPECT_GT(plain.err.size(), r.err.size() * 20);
+    std::size_t bareLines = 0;
+    for (std::size_t i = 0; i < list.written.size(); ++i) {
+        if (!list.bare[i].empty() && list.written[i] == list.bare[i]) ++bareLines;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(plain.err.begin(), plain.err.end(), '\n')),
+              list.written.size() - bareLines);
 }
 
 // The fields of RFC 4180 records with LF line ends.
