@@ -102,6 +102,13 @@ Outcome classifyNumber(std::u16string_view carri) {
     return classifyDigits(d);
 }
 
+std::array<char, 11> checkedDigits(std::u16string_view carri) {
+    std::array<char, 11> digits{};
+    const std::u16string_view last = carri.substr(carri.size() - digits.size());
+    for (std::size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + digitValue(last[i]));
+    return digits;
+}
+
 void Check(CheckView& view, std::u16string_view carri, std::int16_t intDADflg) {
     const Outcome outcome = classifyNumber(carri);
     if (outcome.error != InputError::None) {

@@ -2,6 +2,7 @@
 // the dispatch to the prefix tables, and the follow-up on the main window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,11 @@ Outcome classifyNumber(std::u16string_view carri);
 // (U+0020, U+3000) around, an optional leading sign, digits (ASCII or
 // full-width) with at most one decimal point, at least one digit.
 bool isNumeric(std::u16string_view text);
+
+// The eleven digits that the check reads a number as: the last eleven
+// characters of carri (which has at least eleven), each as the ASCII digit
+// it reads as, a character that reads as no number as '0'.
+std::array<char, 11> checkedDigits(std::u16string_view carri);
 
 // What the check needs from the main window.  Widths and edges are twips.
 class CheckView {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "classify/check.h"
+#include "classify/written_number.h"
 #include "cli/record_writer.h"
 #include "textio/line_reader.h"
 #include "textio/unicode_forms.h"
@@ -24,7 +25,8 @@ constexpr std::string_view kProgram = "numvora-check";
 constexpr std::string_view kStandardInput = "-";
 
 constexpr std::string_view kHelp =
-    "Usage: numvora-check [--encoding utf-8|cp932] [--format list|csv] [FILE ...]\n"
+    "Usage: numvora-check [--lenient] [--encoding utf-8|cp932] [--format list|csv]\n"
+    "                     [FILE ...]\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
     "tables (not the carrier that serves the number today).\n"
@@ -38,6 +40,8 @@ constexpr std::string_view kHelp =
     "                    the desktop program's saved result list\n"
     "  --format list     one record a line: LINE → ANSWER (the default)\n"
     "  --format csv      RFC 4180: a header row, then LINE,ANSWER\n"
+    "  --lenient         read each line as numbers are written (090-1234-5678,\n"
+    "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
     "  -h, --help        show this help\n"
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"
@@ -50,6 +54,7 @@ struct Options {
     OutputEncoding encoding = OutputEncoding::Utf8;
     OutputFormat format = OutputFormat::List;
     bool help = false;
+    bool lenient = false;
     std::vector<std::string> files;
 };
 
@@ -81,6 +86,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             onlyFiles = true;
         } else if (arg == "-h" || arg == "--help") {
             options.help = true;
+        } else if (arg == "--lenient") {
+            options.lenient = true;
         } else if (is("--encoding")) {
             const std::string value = optionValue(args, i, "--encoding");
             if (value == "utf-8") {
@@ -163,9 +170,11 @@ class CheckRun final : public textio::LineSink {
 public:
     CheckRun(const Options& options, std::ostream& out, std::ostream& err)
         : codec_(textio::makeCp932Codec()),
-          writer_(options.format, options.encoding, *codec_, out),
+          writer_(options.format, options.encoding, *codec_, out,
+                  options.lenient ? NumberColumn::With : NumberColumn::Without),
           diagnostics_(err),
-          encoding_(options.encoding) {
+          encoding_(options.encoding),
+          lenient_(options.lenient) {
         for (std::size_t i = 0; i < messages_.size(); ++i) {
             messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
         }
@@ -220,9 +229,14 @@ private:
     void line(std::u16string_view text, std::optional<std::string_view> plainBytes) override {
         ++lineNumber_;
         std::optional<classify::Code> answer;
+        std::u16string_view checked = text;
+        if (lenient_ && text.size() <= classify::kMaxCheckedLength) {
+            classify::readWrittenNumber(text, read_);
+            checked = read_;
+        }
         if (text.size() > classify::kMaxCheckedLength) {
             diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
-        } else if (const classify::Outcome outcome = classify::classifyNumber(text);
+        } else if (const classify::Outcome outcome = classify::classifyNumber(checked);
                    outcome.error == classify::InputError::None) {
             answer = outcome.code;
         } else {
@@ -230,7 +244,7 @@ private:
                                    messages_[static_cast<std::size_t>(outcome.error)]);
         }
         if (!answer) raiseStatus(1);
-        if (const auto unwritable = writer_.write(text, answer, plainBytes)) {
+        if (const auto unwritable = writer_.write(text, answer, plainBytes, checked)) {
             diagnostics_.sayAtLine(
                 inputName_, lineNumber_,
                 codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
@@ -246,6 +260,8 @@ private:
     RecordWriter writer_;
     Diagnostics diagnostics_;
     OutputEncoding encoding_;
+    bool lenient_;
+    std::u16string read_;  // the line as the lenient reading gives it
     std::array<std::string, 5> messages_;
     std::string inputName_;
     std::size_t lineNumber_ = 0;

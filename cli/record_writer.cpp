@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "classify/captions.h"
+#include "classify/check.h"
 #include "classify/result_line.h"
 #include "textio/unicode_forms.h"
 
@@ -43,8 +44,13 @@ std::u16string withLineEnds(std::u16string_view text, OutputEncoding encoding) {
 }  // namespace
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,
-                           std::ostream& out)
-    : format_(format), encoding_(encoding), codec_(codec), out_(out) {
+                           std::ostream& out, NumberColumn numberColumn)
+    : format_(format),
+      encoding_(encoding),
+      numberColumn_(format == OutputFormat::Csv && numberColumn == NumberColumn::With),
+      lineEnd_(encoding == OutputEncoding::Utf8 ? "\n" : "\r\n"),
+      codec_(codec),
+      out_(out) {
     const std::u16string_view lineEnd = encoding_ == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
     for (std::size_t i = 0; i < tails_.size(); ++i) {
         const std::u16string_view answer =
@@ -56,7 +62,7 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
         } else {
             tail.append(u",").append(csvField(shown));
         }
-        tail += lineEnd;
+        tail += numberColumn_ ? u"," : lineEnd;
         const std::string bytes = encodeText(tail);
         if (bytes.size() > kTailSlot) throw std::logic_error("an answer does not fit its slot");
         std::copy(bytes.begin(), bytes.end(), tails_[i].bytes.begin());
@@ -65,7 +71,8 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
     capacity_ = kFlushSize;
     buffer_ = std::make_unique<char[]>(capacity_);
     if (format_ == OutputFormat::Csv) {
-        append(encodeText(std::u16string(u"line,answer") + std::u16string(lineEnd)));
+        const std::u16string_view header = numberColumn_ ? u"line,answer,number" : u"line,answer";
+        append(encodeText(std::u16string(header) + std::u16string(lineEnd)));
     }
 }
 
@@ -134,7 +141,8 @@ std::optional<char32_t> RecordWriter::appendConverted(std::u16string_view line) 
 }
 
 std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optional<classify::Code> answer,
-                                            std::optional<std::string_view> plainBytes) {
+                                            std::optional<std::string_view> plainBytes,
+                                            std::u16string_view checked) {
     std::optional<char32_t> unwritable;
     const bool quoted = format_ == OutputFormat::Csv && needsCsvQuotes(line);
     if (plainBytes && !quoted) {
@@ -145,6 +153,13 @@ std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optio
         unwritable = appendLine(line);
     }
     appendTail(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
+    if (numberColumn_) {
+        if (answer) {
+            const auto digits = classify::checkedDigits(checked);
+            append(std::string_view(digits.data(), digits.size()));
+        }
+        append(lineEnd_);
+    }
     return unwritable;
 }
 

@@ -26,6 +26,13 @@ enum class OutputFormat {
     Csv,   // RFC 4180, a header row, then LINE,ANSWER
 };
 
+// Whether a CSV record ends with the column "number": the eleven digits that
+// were checked, empty for "エラー".  The list format never shows them.
+enum class NumberColumn {
+    Without,
+    With,
+};
+
 // The output stream refused bytes.
 class OutputFailure : public std::runtime_error {
 public:
@@ -34,7 +41,8 @@ public:
 
 class RecordWriter {
 public:
-    RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec, std::ostream& out);
+    RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec, std::ostream& out,
+                 NumberColumn numberColumn = NumberColumn::Without);
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
     ~RecordWriter();
@@ -43,9 +51,12 @@ public:
     // answer is empty.  plainBytes, when given, are the line's bytes, all
     // ASCII, which both encodings write unchanged.  A character of the line
     // that the output encoding cannot hold is written as "?" and the first
-    // such one returned.
+    // such one returned.  checked is the text that got the answer (the line,
+    // or what the lenient reading made of it): its eleven digits go into the
+    // column "number" where the writer has one.
     std::optional<char32_t> write(std::u16string_view line, std::optional<classify::Code> answer,
-                                  std::optional<std::string_view> plainBytes = std::nullopt);
+                                  std::optional<std::string_view> plainBytes = std::nullopt,
+                                  std::u16string_view checked = {});
 
     // Hands everything buffered to the stream.  Throws OutputFailure.
     void flush();
@@ -68,6 +79,8 @@ private:
 
     OutputFormat format_;
     OutputEncoding encoding_;
+    bool numberColumn_;
+    std::string_view lineEnd_;  // after the number, where the tails end before it
     textio::Cp932Codec& codec_;
     std::ostream& out_;
     std::array<Tail, classify::kCaptionCount + 1> tails_;  // the last one is "エラー"

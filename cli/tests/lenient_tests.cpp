@@ -1,0 +1,199 @@
+// numvora-check --lenient: a list of numbers written as people write them,
+// in code page 932 with CR LF, answered as the bare numbers are.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classify/captions.h"
+#include "classify/check.h"
+#include "classify/result_line.h"
+#include "cli/check_command.h"
+#include "textio/result_file.h"
+#include "textio/text_codec.h"
+
+namespace numvora::cli {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::vector<std::string>& args, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Result result;
+    result.status = runCheckCommand(args, in, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+std::u16string fullWidth(std::u16string_view text) {
+    std::u16string out;
+    for (const char16_t c : text) {
+        out += (c >= u'0' && c <= u'9') ? static_cast<char16_t>(u'\uFF10' + (c - u'0')) : c;
+    }
+    return out;
+}
+
+// The bare number written in one of the forms that address books and
+// customer lists use; every character is one that code page 932 holds.
+std::u16string writtenForm(const std::u16string& bare, unsigned form) {
+    const std::u16string head = bare.substr(0, 3), middle = bare.substr(3, 4), tail = bare.substr(7);
+    const std::u16string national = bare.substr(1);  // without the trunk 0
+    const auto grouped = [&](std::u16string_view s1, std::u16string_view s2) {
+        return head + std::u16string(s1) + middle + std::u16string(s2) + tail;
+    };
+    switch (form % 22) {
+        case 0: return bare;
+        case 1: return grouped(u"-", u"-");
+        case 2: return grouped(u" ", u" ");
+        case 3: return u"(" + head + u")" + middle + u"-" + tail;
+        case 4: return fullWidth(grouped(u"\uFF0D", u"\uFF0D"));  // ０９０－１２３４－５６７８
+        case 5: return grouped(u"\u30FC", u"\u30FC");             // 090ー1234ー5678
+        case 6: return fullWidth(u"\uFF08" + head + u"\uFF09" + middle + u"\u2010" + tail);
+        case 7: return u"+81 " + national.substr(0, 2) + u"-" + middle + u"-" + tail;
+        case 8: return u"+81" + national;
+        case 9: return u"81-" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
+        case 10: return u"0081-" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
+        case 11: return u"010 81 " + national.substr(0, 2) + u" " + middle + u" " + tail;
+        case 12: return u"+81 (0)" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
+        case 13: return u"\uFF0B" + fullWidth(u"81\u3000" + national);  // ＋８１　９０１２３４５６７８
+        case 14: return grouped(u"\u3000", u"\u3000");
+        case 15: return grouped(u".", u".");
+        case 16: return grouped(u"/", u"/");
+        case 17: return grouped(u"\u30FB", u"\u30FB");  // 090・1234・5678
+        case 18: return u" " + grouped(u"\u2015", u"\u2015") + u"\t";
+        case 19: return grouped(u"\uFF70", u"\uFF70");  // half-width ｰ
+        case 20: return fullWidth(head) + u"-" + middle + u"-" + fullWidth(tail);
+        default: return u"\uFF0B81 " + national.substr(0, 2) + u"\uFF0F" + middle + u"\uFF0F" + tail;
+    }
+}
+
+struct WrittenList {
+    std::vector<std::u16string> written;
+    std::vector<std::u16string> bare;  // empty where the line is no number
+    std::string cp932;                 // the file: code page 932, CR LF
+};
+
+WrittenList makeWrittenList() {
+    std::mt19937 random(12);
+    WrittenList list;
+    list.written.emplace_back(u"携帯電話番号");  // a header row, as exported
+    list.bare.emplace_back();
+    for (unsigned i = 0; i < 330; ++i) {
+        static constexpr const char16_t* kHeads[] = {u"090", u"080", u"070", u"020"};
+        std::u16string bare = kHeads[random() % 4];
+        for (int k = 0; k < 8; ++k) bare += static_cast<char16_t>(u'0' + random() % 10);
+        list.written.push_back(writtenForm(bare, i));
+        list.bare.push_back(bare);
+        if (i % 97 == 96) {  // now and then a blank row
+            list.written.emplace_back();
+            list.bare.emplace_back();
+        }
+    }
+    auto codec = textio::makeCp932Codec();
+    for (const auto& line : list.written) {
+        EXPECT_FALSE(codec->encode(line, list.cp932).has_value());
+        list.cp932 += "\r\n";
+    }
+    return list;
+}
+
+std::u16string_view answerFor(std::u16string_view bare) {
+    if (bare.empty()) return classify::kErrorMark;
+    const classify::Outcome outcome = classify::classifyNumber(bare);
+    EXPECT_EQ(outcome.error, classify::InputError::None);
+    return classify::captionText(outcome.code);
+}
+
+TEST(Lenient, AWrittenListIsAnsweredAsItsBareNumbersAre) {
+    const WrittenList list = makeWrittenList();
+    std::vector<std::u16string> expected;
+    for (std::size_t i = 0; i < list.written.size(); ++i) {
+        expected.push_back(classify::resultLine(list.written[i], answerFor(list.bare[i])));
+    }
+    auto codec = textio::makeCp932Codec();
+    std::string saved;
+    ASSERT_TRUE(textio::encodeResultLines(expected, *codec, saved).ok);
+
+    const Result r = run({"--lenient", "--encoding", "cp932"}, list.cp932);
+    EXPECT_EQ(r.out, saved);
+    // Only the header and the blank rows are refused.
+    EXPECT_EQ(r.err,
+              "numvora-check: -:1: 数字を入力してください。\n"
+              "numvora-check: -:99: 数字を入力してください。\n"
+              "numvora-check: -:197: 数字を入力してください。\n"
+              "numvora-check: -:295: 数字を入力してください。\n");
+    EXPECT_EQ(r.status, 1);
+
+    // Without the option, every line but the bare numbers is refused.
+    const Result plain = run({"--encoding", "cp932"}, list.cp932);
+    std::size_t bareLines = 0;
+    for (std::size_t i = 0; i < list.written.size(); ++i) {
+        if (!list.bare[i].empty() && list.written[i] == list.bare[i]) ++bareLines;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::count(plain.err.begin(), plain.err.end(), '\n')),
+              list.written.size() - bareLines);
+}
+
+// The fields of RFC 4180 records with LF line ends.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                rows.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                rows.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\n') {
+            rows.emplace_back(1);
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
+    return rows;
+}
+
+TEST(Lenient, CsvGivesTheNumberThatWasChecked) {
+    const WrittenList list = makeWrittenList();
+    const auto rows = parseCsv(run({"--lenient", "--format", "csv"}, list.cp932).out);
+    ASSERT_EQ(rows.size(), list.written.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"line", "answer", "number"}));
+    for (std::size_t i = 0; i < list.bare.size(); ++i) {
+        ASSERT_EQ(rows[i + 1].size(), 3U) << i;
+        EXPECT_EQ(rows[i + 1][2], std::string(list.bare[i].begin(), list.bare[i].end())) << i;
+    }
+
+    // Quoting, the two-line caption and an error row, in code page 932.
+    const Result r = run({"--lenient", "--format=csv", "--encoding=cp932"}, "020-4631-2345\n090,1234,5678\n");
+    EXPECT_EQ(
+        r.out,
+        "line,answer,number\r\n"
+        "020-4631-2345,\"\x93\x8C\x8B\x9E\x83\x45\x83\x46\x83\x75\x83\x8A\x83\x93\x83\x4E\r\n"
+        "(\x93\x8C\x8B\x9E\x81\x41\x90\x5F\x93\xDE\x90\xEC\x81\x41\x90\xE7\x97\x74\x81\x41\x8D\xE9\x8B\xCA)"
+        "\",02046312345\r\n"
+        "\"090,1234,5678\",\x83\x47\x83\x89\x81\x5B,\r\n");
+    // Without the option the columns stay two.
+    EXPECT_EQ(run({"--format", "csv"}, "090-1234-5678\n").out, "line,answer\n090-1234-5678,エラー\n");
+}
+
+}  // namespace
+}  // namespace numvora::cli
