@@ -6,9 +6,13 @@
 
 #include <QString>
 
+#include "classify/check.h"
+#include "ui/prompts/shown_text.h"
+
 namespace numvora::ui {
 
-inline const QString kMessageBoxTitle = QStringLiteral("Numvora Ver 2.0.2");
+inline const QString kMessageBoxTitle = toQString(classify::kMessageTitle);
+inline const QString kWindowCaption = toQString(classify::kWindowCaption);
 
 class Prompts {
 public:

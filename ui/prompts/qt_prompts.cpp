@@ -11,18 +11,10 @@ namespace numvora::ui {
 
 namespace {
 
-// Texts carry CR LF as the program writes them; a label shows a lone line
-// feed as the break and a carriage return as a stray glyph.
-QString displayed(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
-}
-
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                    const QString& title, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, title, displayed(text), buttons, parent);
+    QMessageBox box(icon, title, withLineBreaks(text), buttons, parent);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -53,7 +53,7 @@ void Form2::buildWindow() {
     // A tool window: no taskbar entry of its own, the close button only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("nvr 2.0.2"));
+    setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
     // list's width is sized for numbers in that font's half-width digits.
     setFont(japaneseFont(9.0, FontUse::Digits));
@@ -102,6 +102,9 @@ void Form2::setListLeft(float twips) { List1->move(twips_.toPixels(twips), List1
 int Form2::frameExtraWidth() const { return frameGeometry().width() - width(); }
 
 void Form2::setOuterWidth(float twips) {
+    // The outer width needs the frame, which a window learns when it is
+    // created: before its first showing, create it now.
+    winId();
     setFixedWidth(std::max(twips_.toPixels(twips) - frameExtraWidth(), 1));
 }
 

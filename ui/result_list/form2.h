@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ui/geometry/twips.h"
+#include "ui/main_window/batch_check.h"
 #include "ui/result_list/result_list_model.h"
 #include "ui/result_list/save_flow.h"
 
@@ -19,7 +20,7 @@ namespace numvora::ui {
 
 class ResultLineDelegate;
 
-class Form2 final : public QWidget {
+class Form2 final : public QWidget, public BatchListWindow {
     Q_OBJECT
 public:
     // Comes into being hidden, with an empty list and the designed geometry.
@@ -28,21 +29,21 @@ public:
     ~Form2() override;
 
     void appendLine(std::u16string line);
-    void appendLines(std::vector<std::u16string>&& lines);
+    void appendLines(std::vector<std::u16string>&& lines) override;
     const std::vector<std::u16string>& lines() const { return model_->lines(); }
 
     // List1's width as the widget now has it, and its width and left edge.
-    float listWidth() const;
-    void setListWidth(float twips);
-    void setListLeft(float twips);
+    float listWidth() const override;
+    void setListWidth(float twips) override;
+    void setListLeft(float twips) override;
     // The window's outer width (frame included), its client width, its outer
     // left edge (the top edge stays).
-    void setOuterWidth(float twips);
-    float clientWidth() const;
-    void setLeft(float twips);
+    void setOuterWidth(float twips) override;
+    float clientWidth() const override;
+    void setLeft(float twips) override;
 
     // Shown, not modally, in front of the other windows.
-    void showInFront();
+    void showInFront() override;
 
     QListView* List1 = nullptr;
 
