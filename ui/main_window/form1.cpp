@@ -58,6 +58,8 @@ void Form1::buildControls() {
     txtT->setFont(japaneseFont(9.75, FontUse::Digits));
     txtT->setMaxLength(kNumberBoxLimit);
     txtT->setGeometry(toPixels(twips_, kNumberBox));
+    // Only cmdE takes drops; the box would take a dropped file's address as text.
+    txtT->setAcceptDrops(false);
 
     cmdE = new DropButton(QStringLiteral("check!!!"), this);
     cmdE->setObjectName(QStringLiteral("cmdE"));
@@ -193,7 +195,7 @@ void Form1::setNumberText(std::u16string_view text) {
 void Form1::showWarning(std::u16string_view text, std::u16string_view title) {
     // The arrow over a box that waits for the user, also during a batch.
     const OverrideCursor arrow(Qt::ArrowCursor);
-    prompts().warning(toQString(text), toQString(title));
+    prompts().warning(this, toQString(text), toQString(title));
 }
 
 float Form1::numberBoxWidth() const { return twips_.fromPixels(txtT->width()); }

@@ -2,11 +2,13 @@
 // the save question when the window closes.  Places and sizes in twips.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <QListView>
+#include <QMargins>
 #include <QWidget>
 
 #include "ui/geometry/twips.h"
@@ -17,8 +19,6 @@
 class QCloseEvent;
 
 namespace numvora::ui {
-
-class ResultLineDelegate;
 
 class Form2 final : public QWidget, public BatchListWindow {
     Q_OBJECT
@@ -53,16 +53,24 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildWindow();
     void placeAsDesigned();
-    int frameExtraWidth() const;
+    QMargins frameMargins() const;
+    void applyOuterWidth();
+    void applyLeft();
 
     SaveServices services_;
     Twips twips_;
     ResultListModel* model_ = nullptr;
-    ResultLineDelegate* delegate_ = nullptr;
+    // The outer width and left edge as last set, and the frame they were
+    // applied with: a window manager tells the frame only after the first
+    // showing, and then both are applied again.
+    std::optional<float> outerWidth_;
+    std::optional<float> left_;
+    QMargins appliedFrame_;
 };
 
 }  // namespace numvora::ui

@@ -1,6 +1,6 @@
 #include "ui/result_list/result_list_model.h"
 
-#include <algorithm>
+#include <iterator>
 
 namespace numvora::ui {
 
@@ -14,17 +14,9 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     const auto row = static_cast<std::size_t>(index.row());
     if (row >= lines_.size()) return {};
     QString shown = QString::fromStdU16String(lines_[row]);
-    // The entry stays one item; its CR LF shows as a line break.
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The entry stays one row of one text line; its CR LF shows as a blank.
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     return shown;
-}
-
-void ResultListModel::noteTextLines(const std::u16string& line) {
-    const int lines = 1 + static_cast<int>(std::count(line.begin(), line.end(), u'\n'));
-    if (lines > maxTextLines_) {
-        maxTextLines_ = lines;
-        emit maxTextLinesChanged(lines);
-    }
 }
 
 void ResultListModel::appendLine(std::u16string line) {
@@ -32,14 +24,12 @@ void ResultListModel::appendLine(std::u16string line) {
     beginInsertRows({}, row, row);
     lines_.push_back(std::move(line));
     endInsertRows();
-    noteTextLines(lines_.back());
 }
 
 void ResultListModel::appendLines(std::vector<std::u16string>&& lines) {
     if (lines.empty()) return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-    const std::size_t start = lines_.size();
     if (lines_.empty()) {
         lines_ = std::move(lines);
     } else {
@@ -47,7 +37,6 @@ void ResultListModel::appendLines(std::vector<std::u16string>&& lines) {
                       std::make_move_iterator(lines.end()));
     }
     endInsertRows();
-    for (std::size_t i = start; i < lines_.size(); ++i) noteTextLines(lines_[i]);
 }
 
 }  // namespace numvora::ui

@@ -25,17 +25,9 @@ public:
     void appendLines(std::vector<std::u16string>&& lines);
 
     const std::vector<std::u16string>& lines() const { return lines_; }
-    // The most text lines any entry shows (a result line may hold CR LF).
-    int maxTextLines() const { return maxTextLines_; }
-
-signals:
-    void maxTextLinesChanged(int lines);
 
 private:
-    void noteTextLines(const std::u16string& line);
-
     std::vector<std::u16string> lines_;
-    int maxTextLines_ = 1;
 };
 
 }  // namespace numvora::ui

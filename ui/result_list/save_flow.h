@@ -34,8 +34,9 @@ struct SaveServices {
     SaveFolders folders;
 };
 
-// Runs the whole flow for lines; returns whether a file was written.
+// Runs the whole flow for lines, its prompts owned by owner; returns whether
+// a file was written.
 bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
-                 textio::Cp932Codec& codec);
+                 textio::Cp932Codec& codec, QWidget* owner);
 
 }  // namespace numvora::ui

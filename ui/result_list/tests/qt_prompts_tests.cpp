@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTimer>
 
 #include "ui/prompts/qt_prompts.h"
@@ -57,7 +59,7 @@ protected:
 TEST_F(QtPromptsTest, WarningHasTheWarningIconAndOkOnly) {
     BoxSeen seen;
     answerBox(seen, QMessageBox::Ok);
-    prompts.warning(QStringLiteral("11桁で入力してください。"), QStringLiteral("Numvora Ver 2.0.2"));
+    prompts.warning(nullptr, QStringLiteral("11桁で入力してください。"), QStringLiteral("Numvora Ver 2.0.2"));
     EXPECT_EQ(seen.title, QStringLiteral("Numvora Ver 2.0.2"));
     EXPECT_EQ(seen.text, QStringLiteral("11桁で入力してください。"));
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
@@ -69,17 +71,17 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     BoxSeen seen;
     answerBox(seen, QMessageBox::Ok);
     EXPECT_TRUE(
-        prompts.askOkCancel(QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
+        prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(seen.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")}));
 
     answerBox(seen, QMessageBox::Cancel);
     EXPECT_FALSE(
-        prompts.askOkCancel(QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
+        prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
 
     answerBox(seen, QMessageBox::No);
-    EXPECT_FALSE(prompts.askYesNo(QStringLiteral("aは既に存在しています。\r\n上書きしますか？"),
+    EXPECT_FALSE(prompts.askYesNo(nullptr, QStringLiteral("aは既に存在しています。\r\n上書きしますか？"),
                                   QStringLiteral("上書き確認")));
     EXPECT_EQ(seen.title, QStringLiteral("上書き確認"));
     EXPECT_EQ(seen.text, QStringLiteral("aは既に存在しています。\n上書きしますか？"));
@@ -88,7 +90,7 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     EXPECT_EQ(seen.buttonTexts, (QStringList{QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
 
     answerBox(seen, QMessageBox::Yes);
-    EXPECT_TRUE(prompts.askYesNo(QStringLiteral("?"), QStringLiteral("上書き確認")));
+    EXPECT_TRUE(prompts.askYesNo(nullptr, QStringLiteral("?"), QStringLiteral("上書き確認")));
 }
 
 TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwriteQuestion) {
@@ -109,15 +111,34 @@ TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwrit
         });
     };
     inspect(false);
-    EXPECT_EQ(prompts.chooseSaveFile(folder, QStringLiteral("carriL")), std::nullopt);
+    EXPECT_EQ(prompts.chooseSaveFile(nullptr, folder, QStringLiteral("carriL")), std::nullopt);
     EXPECT_EQ(seenFolder, QDir(folder).absolutePath());
     EXPECT_EQ(seenName, QStringLiteral("carriL"));
     EXPECT_FALSE(confirmsOverwrite);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
 
     inspect(true);
-    EXPECT_EQ(prompts.chooseSaveFile(folder, QStringLiteral("carriL")),
+    EXPECT_EQ(prompts.chooseSaveFile(nullptr, folder, QStringLiteral("carriL")),
               QDir(folder).filePath(QStringLiteral("carriL")));
+}
+
+// A window manager cuts a title wider than its box: the shortest boxes the
+// program shows are still wide enough for the whole title and the title
+// bar's buttons.
+TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsWholeTitle) {
+    const QString title = QStringLiteral("Numvora Ver 2.0.2");
+    for (const QString& text : {QStringLiteral("ファイルエラー"), QStringLiteral("11桁で入力してください。")}) {
+        int boxWidth = 0;
+        int needed = 0;
+        whenModal([&](QWidget* modal) {
+            boxWidth = modal->width();
+            const int titleBar = modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
+            needed = QFontMetrics(modal->font()).horizontalAdvance(title) + 3 * titleBar;
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        });
+        prompts.warning(nullptr, text, title);
+        EXPECT_GE(boxWidth, needed) << text.toStdString();
+    }
 }
 
 }  // namespace
