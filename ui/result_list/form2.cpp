@@ -109,7 +109,9 @@ void Form2::applyLeft() {
 bool Form2::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+    // Under X11 the frame is known by the first paint after the window
+    // manager has framed the window, without a move or resize of its own.
+    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
         frameMargins() != appliedFrame_) {
         if (outerWidth_) applyOuterWidth();
         if (left_) applyLeft();
