@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         // page 932 cannot hold, written atomically.
         const auto codec = numvora::textio::makeCp932Codec();
         std::string bytes;
-        const auto replaced = numvora::textio::encodeResultLinesReplacing(list->lines(), *codec, bytes);
+        const auto replaced = list->lines().encodeCp932(*codec, bytes);
         if (replaced.count > 0) std::fprintf(stderr, "written as \"?\": %s\n", replaced.first.c_str());
         const auto outcome =
             numvora::textio::writeFileAtomically(std::filesystem::path(saveTo.toStdU16String()), bytes);

@@ -189,8 +189,9 @@ public:
     std::vector<std::u16string> listed;
     bool shown = false;
 
-    void appendLines(std::vector<std::u16string>&& lines) override {
-        for (auto& line : lines) listed.push_back(std::move(line));
+    ui::ResultLines& resultLines() override { return store_; }
+    void showAppendedLines() override {
+        while (listed.size() < store_.size()) listed.push_back(store_.entry(listed.size()));
     }
     void setListWidth(float width) override { listWidth_ = width; }
     float listWidth() const override { return listWidth_; }
@@ -201,6 +202,7 @@ public:
     void showInFront() override { shown = true; }
 
 private:
+    ui::ResultLines store_;
     float listWidth_ = 3045.0F;
     float windowWidth_ = 3300.0F;
 };

@@ -28,7 +28,7 @@ std::int16_t roundedWidth(float width) {
 }  // namespace
 
 BatchCheck::BatchCheck(BatchMainWindow& form, BatchListWindow& list)
-    : form_(form), list_(list), numberBoxWidth_(form.numberBoxWidth()) {
+    : form_(form), list_(list), lines_(list.resultLines()), numberBoxWidth_(form.numberBoxWidth()) {
     form_.setCaptionText(u"");
 }
 
@@ -47,7 +47,7 @@ float BatchCheck::widthOf(int caption) {
 void BatchCheck::checkLine(std::u16string_view line) {
     classify::Check(*this, line, 1);
     if (caption_ == kNoCaption) caption_ = kErrorMarkCaption;
-    pendingLines_.push_back(classify::resultLine(line, captionTextOf(caption_)));
+    lines_.append(line, static_cast<ResultLines::Answer>(caption_));
 
     const std::int16_t estimate = roundedWidth(widthOf(caption_) + numberBoxWidth_ + 50.0F);
     if (estimate > runningMaximum_) {
@@ -68,10 +68,7 @@ void BatchCheck::finish() {
 }
 
 void BatchCheck::flush() {
-    if (!pendingLines_.empty()) {
-        list_.appendLines(std::move(pendingLines_));
-        pendingLines_.clear();
-    }
+    list_.showAppendedLines();
     // In the order in which Check applies them; only the last of each counts.
     if (caption_ != shownCaption_) {
         form_.setCaptionText(captionTextOf(caption_));

@@ -23,6 +23,7 @@
 #include "classify/caption_code.h"
 #include "classify/check.h"
 #include "textio/text_codec.h"
+#include "ui/result_list/result_lines.h"
 
 namespace numvora::ui {
 
@@ -44,7 +45,10 @@ public:
 class BatchListWindow {
 public:
     virtual ~BatchListWindow() = default;
-    virtual void appendLines(std::vector<std::u16string>&& lines) = 0;
+    // The list's entries, to which the batch appends directly; the rows
+    // appended since the last call appear with showAppendedLines().
+    virtual ResultLines& resultLines() = 0;
+    virtual void showAppendedLines() = 0;
     virtual float listWidth() const = 0;
     virtual void setListWidth(float width) = 0;
     virtual void setListLeft(float left) = 0;
@@ -89,7 +93,7 @@ public:
 private:
     // The caption as an index: a Code, the error mark, or nothing.
     static constexpr int kNoCaption = -1;
-    static constexpr int kErrorMarkCaption = static_cast<int>(classify::kCaptionCount);
+    static constexpr int kErrorMarkCaption = ResultLines::kErrorAnswer;
 
     std::u16string_view captionTextOf(int caption) const;
     float widthOf(int caption);
@@ -107,11 +111,11 @@ private:
 
     BatchMainWindow& form_;
     BatchListWindow& list_;
+    ResultLines& lines_;
     float numberBoxWidth_;
     std::optional<float> formClientWidth_;
     std::array<std::optional<float>, classify::kCaptionCount + 1> captionWidths_{};
     std::int16_t runningMaximum_ = 0;
-    std::vector<std::u16string> pendingLines_;
 
     int caption_ = kNoCaption;
     int shownCaption_ = kNoCaption;

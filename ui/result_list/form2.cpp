@@ -63,9 +63,12 @@ void Form2::placeAsDesigned() {
                        twips_.toPixels(kListHeight));
 }
 
-void Form2::appendLine(std::u16string line) { model_->appendLine(std::move(line)); }
+void Form2::appendLine(std::u16string_view entry) {
+    model_->lines().appendEntry(entry);
+    model_->showAppended();
+}
 
-void Form2::appendLines(std::vector<std::u16string>&& lines) { model_->appendLines(std::move(lines)); }
+void Form2::showAppendedLines() { model_->showAppended(); }
 
 float Form2::listWidth() const { return twips_.fromPixels(List1->width()); }
 

@@ -28,9 +28,11 @@ public:
     explicit Form2(const SaveServices& services);
     ~Form2() override;
 
-    void appendLine(std::u16string line);
-    void appendLines(std::vector<std::u16string>&& lines) override;
-    const std::vector<std::u16string>& lines() const { return model_->lines(); }
+    // An entry given whole, shown at once.
+    void appendLine(std::u16string_view entry);
+    const ResultLines& lines() const { return model_->lines(); }
+    ResultLines& resultLines() override { return model_->lines(); }
+    void showAppendedLines() override;
 
     // List1's width as the widget now has it, and its width and left edge.
     float listWidth() const override;

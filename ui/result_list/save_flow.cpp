@@ -39,15 +39,15 @@ SaveFolders SaveFolders::forThisProgram() {
     return {QCoreApplication::applicationDirPath(), documents};
 }
 
-bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
-                 textio::Cp932Codec& codec, QWidget* owner) {
+bool offerToSave(const ResultLines& lines, const SaveServices& services, textio::Cp932Codec& codec,
+                 QWidget* owner) {
     if (lines.empty()) return false;
     if (!services.prompts.askOkCancel(owner, kSaveQuestion, kMessageBoxTitle)) return false;
 
     // A character that code page 932 cannot hold is written as "?" (and the
     // user told so) rather than making the whole list unsavable.
     std::string bytes;
-    const textio::ReplacedCharacters replaced = textio::encodeResultLinesReplacing(lines, codec, bytes);
+    const textio::ReplacedCharacters replaced = lines.encodeCp932(codec, bytes);
 
     for (;;) {
         // An installed program's folder is usually closed to the user.

@@ -11,6 +11,7 @@
 #include "textio/text_codec.h"
 #include "ui/prompts/prompts.h"
 #include "ui/result_list/file_system.h"
+#include "ui/result_list/result_lines.h"
 
 namespace numvora::ui {
 
@@ -36,7 +37,7 @@ struct SaveServices {
 
 // Runs the whole flow for lines, its prompts owned by owner; returns whether
 // a file was written.
-bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
-                 textio::Cp932Codec& codec, QWidget* owner);
+bool offerToSave(const ResultLines& lines, const SaveServices& services, textio::Cp932Codec& codec,
+                 QWidget* owner);
 
 }  // namespace numvora::ui

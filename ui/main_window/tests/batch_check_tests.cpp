@@ -89,8 +89,9 @@ public:
     class ListWindow final : public BatchListWindow {
     public:
         explicit ListWindow(SimulatedWindows& w) : w_(w) {}
-        void appendLines(std::vector<std::u16string>&& lines) override {
-            w_.list.insert(w_.list.end(), lines.begin(), lines.end());
+        ResultLines& resultLines() override { return store_; }
+        void showAppendedLines() override {
+            while (w_.list.size() < store_.size()) w_.list.push_back(store_.entry(w_.list.size()));
         }
         void setListWidth(float width) override {
             w_.resizes.push_back("list " + std::to_string(width));
@@ -111,6 +112,7 @@ public:
 
     private:
         SimulatedWindows& w_;
+        ResultLines store_;
     } listWindow{*this};
 };
 
@@ -128,7 +130,8 @@ void runLinesStepByStep(SimulatedWindows& windows, const std::vector<std::u16str
     for (const auto& line : lines) {
         classify::Check(windows, line, 1);
         if (windows.caption.empty()) windows.setCaptionText(kErrorMark);
-        windows.listWindow.appendLines({classify::resultLine(line, windows.caption)});
+        windows.listWindow.resultLines().appendEntry(classify::resultLine(line, windows.caption));
+        windows.listWindow.showAppendedLines();
         const auto estimate = static_cast<std::int16_t>(
             std::nearbyint(windows.captionWidth() + windows.numberBoxWidth() + 50.0F));
         if (estimate > maximum) {

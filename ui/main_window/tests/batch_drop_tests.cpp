@@ -157,7 +157,7 @@ public:
     }
     Lines listed() {
         Form2* window = form->existingForm2();
-        return window != nullptr ? window->lines() : Lines{};
+        return window != nullptr ? window->lines().entries() : Lines{};
     }
 
     void singleCheck(const QString& number) {

@@ -54,11 +54,12 @@ TEST_F(Form2Test, ComesIntoBeingHiddenWithTheDesignedWindowAndList) {
 
 TEST_F(Form2Test, LinesStayInTheOrderAddedOneEntryEach) {
     form->appendLine(u"b → エラー");
-    form->appendLines({u"a → エラー", kTwoLines});
+    form->appendLine(u"a → エラー");
+    form->appendLine(kTwoLines);
     form->appendLine(u" → エラー");
     ASSERT_EQ(form->lines().size(), 4U);
-    EXPECT_EQ(form->lines()[0], u"b → エラー");
-    EXPECT_EQ(form->lines()[2], kTwoLines) << "kept with its CR LF for saving";
+    EXPECT_EQ(form->lines().entry(0), u"b → エラー");
+    EXPECT_EQ(form->lines().entry(2), kTwoLines) << "kept with its CR LF for saving";
     EXPECT_EQ(shownLines(),
               (QStringList{QStringLiteral("b → エラー"), QStringLiteral("a → エラー"),
                            QStringLiteral("02046312345 → 東京ウェブリンク (東京、神奈川、千葉、埼玉)"),
