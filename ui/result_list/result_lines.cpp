@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 
 #include "classify/captions.h"
@@ -38,7 +38,10 @@ void ResultLines::append(std::u16string_view line, Answer answer) {
     if (wide_) {
         wideText_.append(line);
     } else {
-        for (const char16_t c : line) narrow_.push_back(static_cast<char>(c));
+        const std::size_t at = narrow_.size();
+        narrow_.resize(end);
+        std::transform(line.begin(), line.end(), narrow_.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char16_t c) { return static_cast<char>(c); });
     }
     ends_.push_back(static_cast<std::uint32_t>(end));
     answers_.push_back(answer);
@@ -103,36 +106,57 @@ textio::ReplacedCharacters ResultLines::encodeCp932(textio::Cp932Codec& codec, s
         return textio::encodeResultLinesReplacing(all, codec, out);
     };
     out.clear();
-    out.reserve((wide_ ? wideText_.size() : narrow_.size()) + size() * 24);
-    std::array<std::optional<std::string>, kAnswerCount> tails;
+    // Each answer's bytes (" → ", the caption, CR LF), and how many rows have it.
+    std::array<std::string, kAnswerCount> tails;
+    std::array<std::size_t, kAnswerCount> uses{};
+    for (const Answer answer : answers_) ++uses[answer];
+    std::size_t tailBytes = 0;
+    for (std::size_t answer = 0; answer < kAnswerCount; ++answer) {
+        if (uses[answer] == 0) continue;
+        std::u16string text;
+        const auto code = static_cast<Answer>(answer);
+        if (code != kWholeEntry) text.append(classify::kResultSeparator).append(answerText(code));
+        text.append(u"\r\n");
+        if (codec.encode(text, tails[answer])) return replacing();
+        tailBytes += tails[answer].size() * uses[answer];
+    }
+
+    if (wide_ ? isAscii(std::u16string_view(wideText_)) : isAscii(std::string_view(narrow_))) {
+        // Every line plain ASCII, as a dropped list of numbers is: the bytes
+        // of the file are the buffer's, filled once at their final size.
+        out.resize((wide_ ? wideText_.size() : narrow_.size()) + tailBytes);
+        char* to = out.data();
+        for (std::size_t row = 0; row < size(); ++row) {
+            const std::size_t start = lineStart(row);
+            const std::size_t length = ends_[row] - start;
+            if (wide_) {
+                std::transform(wideText_.begin() + static_cast<std::ptrdiff_t>(start),
+                               wideText_.begin() + static_cast<std::ptrdiff_t>(ends_[row]), to,
+                               [](char16_t c) { return static_cast<char>(c); });
+            } else {
+                std::memcpy(to, narrow_.data() + start, length);
+            }
+            to += length;
+            const std::string& tail = tails[answers_[row]];
+            std::memcpy(to, tail.data(), tail.size());
+            to += tail.size();
+        }
+        return {};
+    }
+
+    out.reserve((wide_ ? wideText_.size() * 2 : narrow_.size() * 2) + tailBytes);
     std::u16string widened;
     for (std::size_t row = 0; row < size(); ++row) {
         if (wide_) {
-            const std::u16string_view line = wideLine(row);
-            if (isAscii(line)) {
-                for (const char16_t c : line) out.push_back(static_cast<char>(c));
-            } else if (codec.encode(line, out)) {
-                return replacing();
-            }
+            if (codec.encode(wideLine(row), out)) return replacing();
         } else {
             const std::string_view line = narrowLine(row);
-            if (isAscii(line)) {
-                out.append(line);
-            } else {
-                widened.assign(line.size(), u'\0');
-                for (std::size_t i = 0; i < line.size(); ++i) widened[i] = static_cast<unsigned char>(line[i]);
-                if (codec.encode(widened, out)) return replacing();
-            }
+            widened.resize(line.size());
+            std::transform(line.begin(), line.end(), widened.begin(),
+                           [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+            if (codec.encode(widened, out)) return replacing();
         }
-        auto& tail = tails[answers_[row]];
-        if (!tail) {
-            std::u16string text;
-            if (answers_[row] != kWholeEntry) text.append(classify::kResultSeparator).append(answerText(answers_[row]));
-            text.append(u"\r\n");
-            tail.emplace();
-            if (codec.encode(text, *tail)) return replacing();
-        }
-        out.append(*tail);
+        out.append(tails[answers_[row]]);
     }
     return {};
 }
