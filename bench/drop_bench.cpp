@@ -4,7 +4,7 @@
 // close of that window (its lines freed).  Message boxes are answered with OK
 // and counted.
 //
-//   numvora-bench-drop FILE [--save OUT]
+//   numvora-bench-drop FILE [--save OUT | --hold SECONDS]
 //   numvora-bench-drop --empty-model LINES
 //
 // prints "lines: N  seconds: S  close_ms: C  peak_mb: M  messages: K", and
@@ -14,6 +14,8 @@
 // the result window's size over a model of LINES rows that holds nothing,
 // timed from the insertion of the rows until it is shown.  The peak memory is
 // the program's own (VmHWM on Linux, which a parent's peak does not reach).
+// --hold keeps the windows on screen for SECONDS after the drop, for a look
+// at them (scripts/screenshot-drop).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -107,7 +109,7 @@ int emptyModelFloor(numvora::ui::Form1& form1, int rows) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: numvora-bench-drop FILE [--save OUT]\n       numvora-bench-drop --empty-model LINES\n");
+    std::fprintf(stderr, "usage: numvora-bench-drop FILE [--save OUT | --hold SECONDS]\n       numvora-bench-drop --empty-model LINES\n");
     return 2;
 }
 
@@ -118,7 +120,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const bool floor = args.size() == 3 && args[1] == QStringLiteral("--empty-model");
-    if (!floor && args.size() != 2 && !(args.size() == 4 && args[2] == QStringLiteral("--save"))) return usage();
+    const bool hold = args.size() == 4 && args[2] == QStringLiteral("--hold");
+    if (!floor && !hold && args.size() != 2 && !(args.size() == 4 && args[2] == QStringLiteral("--save")))
+        return usage();
 
     using namespace numvora::ui;
     ScriptedPrompts prompts;  // with nothing scripted every warning gets OK
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
     if (floor) return emptyModelFloor(*form1, args[2].toInt());
 
     const QString& file = args[1];
-    const QString saveTo = args.size() == 4 ? args[3] : QString();
+    const QString saveTo = args.size() == 4 && !hold ? args[3] : QString();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(file)});
     // The toolkit delivers a drop to the widget that accepted the drag's entry.
@@ -152,6 +156,10 @@ int main(int argc, char** argv) {
     if (!shown) {
         std::fprintf(stderr, "the result list window was not shown\n");
         return 1;
+    }
+    if (hold) {
+        const auto until = Clock::now() + std::chrono::duration<double>(args[3].toDouble());
+        while (Clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
     if (!saveTo.isEmpty()) {

@@ -147,6 +147,9 @@ bool runBatch(BatchMainWindow& form, BatchListWindow& list, const std::optional<
     try {
         if (!file) throw BatchFailure("no file in the dropped data");
         std::ifstream in = textio::openForReading(*file);
+        std::error_code unknownSize;
+        const std::uintmax_t bytes = std::filesystem::file_size(*file, unknownSize);
+        if (!unknownSize) list.resultLines().reserveForFile(bytes);
         batch.emplace(form, list);
         checkFileLines(in, codec, *batch);
         in.close();

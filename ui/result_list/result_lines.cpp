@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "classify/captions.h"
@@ -52,6 +53,25 @@ void ResultLines::widen() {
     for (const char c : narrow_) wideText_.push_back(static_cast<unsigned char>(c));
     std::string().swap(narrow_);
     wide_ = true;
+}
+
+void ResultLines::reserveForFile(std::uintmax_t fileBytes) {
+    // Numbers of eleven digits and a line end: about one row in 13 bytes.
+    // A hint only: beyond 1 GiB, or without the address space, the buffers
+    // grow as they go.
+    constexpr std::uintmax_t kLimit = std::uintmax_t{1} << 30;
+    const auto chars = static_cast<std::size_t>(std::min(fileBytes, kLimit));
+    const std::size_t rows = chars / 8 + 1;
+    try {
+        if (wide_) {
+            wideText_.reserve(wideText_.size() + chars);
+        } else {
+            narrow_.reserve(narrow_.size() + chars);
+        }
+        ends_.reserve(ends_.size() + rows);
+        answers_.reserve(answers_.size() + rows);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 ResultLines ResultLines::ofEntries(std::span<const std::u16string> entries) {

@@ -33,6 +33,10 @@ public:
     // An entry given whole.
     void appendEntry(std::u16string_view entry) { append(entry, kWholeEntry); }
     static ResultLines ofEntries(std::span<const std::u16string> entries);
+    // Room for the lines of a file of fileBytes bytes, guessed, so that the
+    // buffers do not grow by copying (and holding twice) what they hold;
+    // room that no line takes costs address space, not memory.
+    void reserveForFile(std::uintmax_t fileBytes);
 
     std::size_t size() const { return answers_.size(); }
     bool empty() const { return answers_.empty(); }
