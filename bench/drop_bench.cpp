@@ -103,13 +103,15 @@ int emptyModelFloor(numvora::ui::Form1& form1, int rows) {
     const auto closeStart = Clock::now();
     window.reset();
     const double closeMs = secondsSince(closeStart) * 1000.0;
-    std::printf("lines: %d  seconds: %.3f  close_ms: %.1f  peak_mb: %.1f  messages: 0\n", rows, seconds, closeMs,
-                peakMegabytes());
+    std::printf("lines: %d  seconds: %.3f  close_ms: %.1f  peak_mb: %.1f  messages: 0\n", rows, seconds,
+                closeMs, peakMegabytes());
     return 0;
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: numvora-bench-drop FILE [--save OUT | --hold SECONDS]\n       numvora-bench-drop --empty-model LINES\n");
+    std::fprintf(stderr,
+                 "usage: numvora-bench-drop FILE [--save OUT | --hold SECONDS]\n       numvora-bench-drop "
+                 "--empty-model LINES\n");
     return 2;
 }
 
@@ -187,8 +189,8 @@ int main(int argc, char** argv) {
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double closeMs = secondsSince(closeStart) * 1000.0;
-    std::printf("lines: %zu  seconds: %.3f  close_ms: %.1f  peak_mb: %.1f  messages: %zu\n", lines, seconds, closeMs,
-                peakMegabytes(), messages);
+    std::printf("lines: %zu  seconds: %.3f  close_ms: %.1f  peak_mb: %.1f  messages: %zu\n", lines, seconds,
+                closeMs, peakMegabytes(), messages);
     form1->close();
     return 0;
 }

@@ -249,7 +249,8 @@ TEST_F(LargeInput, AHundredMegabyteLineIsOneRecordSaidToBeTooLong) {
     // A drop ends with the file error, and lists nothing.
     const Batch batch = dropFile(path);
     EXPECT_FALSE(batch.ran);
-    EXPECT_EQ(batch.windows.form.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
+    EXPECT_EQ(batch.windows.form.warnings,
+              std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
     EXPECT_TRUE(batch.windows.list.listed.empty());
     EXPECT_FALSE(batch.windows.list.shown);
 }
@@ -291,7 +292,8 @@ TEST(BadInput, AFileThatCannotBeReadIsReportedNotTakenAsEmpty) {
 
     const Batch batch = dropFile(unreadable);
     EXPECT_FALSE(batch.ran);
-    EXPECT_EQ(batch.windows.form.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
+    EXPECT_EQ(batch.windows.form.warnings,
+              std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
     EXPECT_TRUE(batch.windows.list.listed.empty());
 }
 #endif

@@ -147,7 +147,8 @@ QSize Form1::measuredCaption(const std::u16string& text) {
     const auto found = captionSizes_.find(text);
     if (found != captionSizes_.end()) return found->second;
     const QFontMetrics metrics(lblC->font());
-    QSize size = metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, withLineBreaks(toQString(text))).size();
+    QSize size =
+        metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, withLineBreaks(toQString(text))).size();
     if (text.empty()) size = QSize(0, metrics.height());
     captionSizes_.emplace(text, size);
     return size;
@@ -171,9 +172,7 @@ float Form1::captionWidthFor(std::u16string_view caption) {
 
 float Form1::clientWidth() { return twips_.fromPixels(width()); }
 
-void Form1::setCaptionLeft(float left) {
-    lblC->move(twips_.toPixels(left), lblC->y());
-}
+void Form1::setCaptionLeft(float left) { lblC->move(twips_.toPixels(left), lblC->y()); }
 
 void Form1::focusNumberBox() { txtT->setFocus(); }
 
@@ -188,9 +187,7 @@ void Form1::setSelectionLength(std::int32_t length) {
     txtT->setSelection(start, std::clamp<int>(length, 0, available));
 }
 
-void Form1::setNumberText(std::u16string_view text) {
-    txtT->setText(toQString(text));
-}
+void Form1::setNumberText(std::u16string_view text) { txtT->setText(toQString(text)); }
 
 void Form1::showWarning(std::u16string_view text, std::u16string_view title) {
     // The arrow over a box that waits for the user, also during a batch.

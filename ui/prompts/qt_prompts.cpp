@@ -29,8 +29,8 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
         const int width = QFontMetrics(box.font()).horizontalAdvance(title) + kTitleBarButtons * titleBar;
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
-                      1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
     }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -1,7 +1,6 @@
 // The prompts as the user sees them: QMessageBox and QFileDialog.
 #pragma once
 
-
 #include "ui/prompts/prompts.h"
 
 namespace numvora::ui {

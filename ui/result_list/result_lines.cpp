@@ -35,7 +35,8 @@ bool isAscii(std::u16string_view text) {
 void ResultLines::append(std::u16string_view line, Answer answer) {
     if (!wide_ && !allBelow256(line)) widen();
     const std::size_t end = (wide_ ? wideText_.size() : narrow_.size()) + line.size();
-    if (end > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("result list beyond 4 Gi characters");
+    if (end > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("result list beyond 4 Gi characters");
     if (wide_) {
         wideText_.append(line);
     } else {
@@ -105,7 +106,8 @@ std::u16string ResultLines::entry(std::size_t row) const {
         out.resize(bytes.size());
         for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<unsigned char>(bytes[i]);
     }
-    if (answers_[row] != kWholeEntry) out.append(classify::kResultSeparator).append(answerText(answers_[row]));
+    if (answers_[row] != kWholeEntry)
+        out.append(classify::kResultSeparator).append(answerText(answers_[row]));
     return out;
 }
 

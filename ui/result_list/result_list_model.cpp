@@ -20,8 +20,9 @@ QString onOneLine(QString text) {
 
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
     for (std::size_t answer = 0; answer < ResultLines::kWholeEntry; ++answer) {
-        shownAnswers_[answer] = onOneLine(toQString(classify::kResultSeparator) +
-                                          toQString(ResultLines::answerText(static_cast<ResultLines::Answer>(answer))));
+        shownAnswers_[answer] =
+            onOneLine(toQString(classify::kResultSeparator) +
+                      toQString(ResultLines::answerText(static_cast<ResultLines::Answer>(answer))));
     }
 }
 

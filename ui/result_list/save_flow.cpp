@@ -54,7 +54,8 @@ bool offerToSave(const ResultLines& lines, const SaveServices& services, textio:
         const QString folder = services.fileSystem.canCreateFilesIn(toPath(services.folders.programFolder))
                                    ? services.folders.programFolder
                                    : services.folders.documentsFolder;
-        const std::optional<QString> chosen = services.prompts.chooseSaveFile(owner, folder, kProposedFileName);
+        const std::optional<QString> chosen =
+            services.prompts.chooseSaveFile(owner, folder, kProposedFileName);
         if (!chosen) return false;
 
         // ".txt" is added whatever the chosen name ends in.

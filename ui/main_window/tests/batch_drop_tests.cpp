@@ -496,9 +496,9 @@ TEST_F(BatchDropTest, DropsOntoTheBoxTheLabelOrTheWindowDoNothing) {
 }
 
 TEST_F(BatchDropTest, EveryPromptBelongsToTheWindowWhoseActionOpenedIt) {
-    singleCheck(QStringLiteral("123"));                            // the check's input error
-    dropLines("second.txt", u"06012345678\r\n");                   // the second-digit box in a batch
-    dropFile(folder());                                            // the file error
+    singleCheck(QStringLiteral("123"));           // the check's input error
+    dropLines("second.txt", u"06012345678\r\n");  // the second-digit box in a batch
+    dropFile(folder());                           // the file error
     const fs::path existing = writeFile("taken.txt", "x");
     script.thenAnswer(true).thenChoose(q((folder() / "taken").u16string())).thenAnswer(true);
     Form2* window = &list();

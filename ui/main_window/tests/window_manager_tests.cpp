@@ -25,7 +25,8 @@ namespace {
 bool frameKnown(const QWidget& window) { return window.frameGeometry() != window.geometry(); }
 
 TEST(UnderAWindowManager, TheFirstBatchLinesUpWithTheMainWindow) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under X11 with a window manager";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run under X11 with a window manager";
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     RealFileSystem files;
@@ -33,7 +34,8 @@ TEST(UnderAWindowManager, TheFirstBatchLinesUpWithTheMainWindow) {
     auto form = std::make_unique<Form1>(services);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameKnown(*form); }, 5000)) << "no window manager frames windows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameKnown(*form); }, 5000))
+        << "no window manager frames windows";
 
     const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / "first.txt";
     std::ofstream(file, std::ios::binary) << "09012345678\r\n";

@@ -70,15 +70,15 @@ TEST_F(QtPromptsTest, WarningHasTheWarningIconAndOkOnly) {
 TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     BoxSeen seen;
     answerBox(seen, QMessageBox::Ok);
-    EXPECT_TRUE(
-        prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
+    EXPECT_TRUE(prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"),
+                                    QStringLiteral("Numvora Ver 2.0.2")));
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(seen.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")}));
 
     answerBox(seen, QMessageBox::Cancel);
-    EXPECT_FALSE(
-        prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
+    EXPECT_FALSE(prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"),
+                                     QStringLiteral("Numvora Ver 2.0.2")));
 
     answerBox(seen, QMessageBox::No);
     EXPECT_FALSE(prompts.askYesNo(nullptr, QStringLiteral("aは既に存在しています。\r\n上書きしますか？"),
@@ -127,7 +127,8 @@ TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwrit
 // bar's buttons.
 TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsWholeTitle) {
     const QString title = QStringLiteral("Numvora Ver 2.0.2");
-    for (const QString& text : {QStringLiteral("ファイルエラー"), QStringLiteral("11桁で入力してください。")}) {
+    for (const QString& text :
+         {QStringLiteral("ファイルエラー"), QStringLiteral("11桁で入力してください。")}) {
         int boxWidth = 0;
         int needed = 0;
         whenModal([&](QWidget* modal) {
