@@ -7,9 +7,10 @@
 //   numvora-bench-drop FILE [--save OUT | --hold SECONDS]
 //   numvora-bench-drop --empty-model LINES
 //
-// prints "lines: N  seconds: S  close_ms: C  peak_mb: M  messages: K", and
-// with --save "save_seconds: W  save_bytes: B": the list written to OUT as the
-// save on close writes it (encoded, written atomically, flushed to disk).
+// prints "lines: N  seconds: S  peak_mb: M  messages: K" (the peak up to the
+// shown list), with --save "save_seconds: W  save_bytes: B  save_peak_mb: P"
+// (the list written to OUT as the save on close writes it: encoded, written
+// atomically, flushed to disk), and then "close_ms: C".
 // --empty-model is the floor beside it: the same windows, and a list view of
 // the result window's size over a model of LINES rows that holds nothing,
 // timed from the insertion of the rows until it is shown.  The peak memory is
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the result list window was not shown\n");
         return 1;
     }
+    std::printf("lines: %zu  seconds: %.3f  peak_mb: %.1f  messages: %zu\n", lines, seconds, peakMegabytes(),
+                messages);
     if (hold) {
         const auto until = Clock::now() + std::chrono::duration<double>(args[3].toDouble());
         while (Clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(saveTo), outcome.reason.c_str());
             return 1;
         }
-        std::printf("save_seconds: %.3f  save_bytes: %zu\n", saveSeconds, bytes.size());
+        std::printf("save_seconds: %.3f  save_bytes: %zu  save_peak_mb: %.1f\n", saveSeconds, bytes.size(),
+                    peakMegabytes());
     }
 
     // Closing asks whether to save; the unscripted question is answered
@@ -189,8 +193,7 @@ int main(int argc, char** argv) {
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double closeMs = secondsSince(closeStart) * 1000.0;
-    std::printf("lines: %zu  seconds: %.3f  close_ms: %.1f  peak_mb: %.1f  messages: %zu\n", lines, seconds,
-                closeMs, peakMegabytes(), messages);
+    std::printf("close_ms: %.1f\n", closeMs);
     form1->close();
     return 0;
 }

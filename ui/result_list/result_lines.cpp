@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -149,19 +148,16 @@ textio::ReplacedCharacters ResultLines::encodeCp932(textio::Cp932Codec& codec, s
         out.resize((wide_ ? wideText_.size() : narrow_.size()) + tailBytes);
         char* to = out.data();
         for (std::size_t row = 0; row < size(); ++row) {
-            const std::size_t start = lineStart(row);
-            const std::size_t length = ends_[row] - start;
+            const auto start = static_cast<std::ptrdiff_t>(lineStart(row));
+            const auto end = static_cast<std::ptrdiff_t>(ends_[row]);
             if (wide_) {
-                std::transform(wideText_.begin() + static_cast<std::ptrdiff_t>(start),
-                               wideText_.begin() + static_cast<std::ptrdiff_t>(ends_[row]), to,
-                               [](char16_t c) { return static_cast<char>(c); });
+                to = std::transform(wideText_.begin() + start, wideText_.begin() + end, to,
+                                    [](char16_t c) { return static_cast<char>(c); });
             } else {
-                std::memcpy(to, narrow_.data() + start, length);
+                to = std::copy(narrow_.begin() + start, narrow_.begin() + end, to);
             }
-            to += length;
             const std::string& tail = tails[answers_[row]];
-            std::memcpy(to, tail.data(), tail.size());
-            to += tail.size();
+            to = std::copy(tail.begin(), tail.end(), to);
         }
         return {};
     }
