@@ -7,8 +7,9 @@
 // left edge, focus and selection of the number box) are kept here and handed
 // to the main window only when it can be seen (before a message box, at the
 // end, on a failure), the width of each caption is asked once per drop, and
-// the result lines reach the list in bulk.  The widgets end up exactly as if
-// every line had been applied to them in turn.
+// each line with its answer code goes straight into the list's compact
+// entries, whose rows appear in one insertion.  The widgets end up exactly as
+// if every line had been applied to them in turn.
 #pragma once
 
 #include <array>
@@ -18,7 +19,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "classify/caption_code.h"
 #include "classify/check.h"

@@ -3,7 +3,6 @@
 // but the user's own cancelling leading back to the dialog.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include <QString>
