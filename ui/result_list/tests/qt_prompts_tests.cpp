@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -139,6 +140,28 @@ TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsWholeTitle) {
         });
         prompts.warning(nullptr, text, title);
         EXPECT_GE(boxWidth, needed) << text.toStdString();
+    }
+}
+
+// Each box and the dialog open as children of the window they belong to, so
+// that they stay in front of it and open over it.
+TEST_F(QtPromptsTest, EveryPromptOpensAsAChildOfItsOwner) {
+    QWidget owner;
+    owner.show();
+    const std::vector<std::function<void()>> prompting = {
+        [&] { prompts.warning(&owner, QStringLiteral("ファイルエラー"), QStringLiteral("t")); },
+        [&] { (void)prompts.askOkCancel(&owner, QStringLiteral("?"), QStringLiteral("t")); },
+        [&] { (void)prompts.askYesNo(&owner, QStringLiteral("?"), QStringLiteral("t")); },
+        [&] { (void)prompts.chooseSaveFile(&owner, QDir::tempPath(), QStringLiteral("carriL")); },
+    };
+    for (std::size_t i = 0; i < prompting.size(); ++i) {
+        const QWidget* parent = nullptr;
+        whenModal([&parent](QWidget* modal) {
+            parent = modal->parentWidget();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        prompting[i]();
+        EXPECT_EQ(parent, &owner) << i;
     }
 }
 
