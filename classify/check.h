@@ -9,10 +9,14 @@
 #include <string_view>
 
 #include "classify/caption_code.h"
+#include "numvora_version.h"
 
 namespace numvora::classify {
 
-inline constexpr std::u16string_view kMessageTitle = u"Numvora Ver 2.0.2";
+// The title of every message box but the overwrite question, and the caption
+// of both windows.
+inline constexpr std::u16string_view kMessageTitle = u"Numvora Ver " NUMVORA_VERSION_U16;
+inline constexpr std::u16string_view kWindowCaption = u"nvr " NUMVORA_VERSION_U16;
 
 // The four input errors, in the order in which they are tested.
 enum class InputError : std::uint8_t {

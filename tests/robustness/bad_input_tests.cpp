@@ -21,9 +21,7 @@
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
 
-#ifdef NUMVORA_HAVE_BATCH_CHECK
 #include "ui/main_window/batch_check.h"
-#endif
 
 namespace numvora {
 namespace {
@@ -160,14 +158,11 @@ protected:
     }
 };
 
-#ifdef NUMVORA_HAVE_BATCH_CHECK
 // The two windows as far as the batch check needs them: what reaches the
 // list, the warnings, whether the list window was shown.
-class ListingWindows final : public ui::BatchWindows {
+class ListingForm final : public ui::BatchMainWindow {
 public:
-    std::vector<std::u16string> listed;
     std::vector<std::u16string> warnings;
-    bool shown = false;
 
     void setCaption(classify::Code code) override { caption_ = classify::captionText(code); }
     float captionWidth() override { return 90.0F * static_cast<float>(caption_.size()); }
@@ -182,35 +177,52 @@ public:
     float captionWidthFor(std::u16string_view text) override {
         return 90.0F * static_cast<float>(text.size());
     }
-    float numberBoxWidth() override { return 1275.0F; }
-    void appendResultLines(std::vector<std::u16string>&& lines) override {
-        for (auto& line : lines) listed.push_back(std::move(line));
-    }
-    void setListWidth(float width) override { listWidth_ = width; }
-    float listWidth() override { return listWidth_; }
-    void setWindowWidth(float width) override { windowWidth_ = width; }
-    float windowClientWidth() override { return windowWidth_ - 30.0F; }
-    void setListLeft(float) override {}
-    void showResultWindow() override { shown = true; }
+    float numberBoxWidth() const override { return 1275.0F; }
+    float leftEdge() const override { return 0.0F; }
 
 private:
     std::u16string caption_;
+};
+
+class ListingList final : public ui::BatchListWindow {
+public:
+    std::vector<std::u16string> listed;
+    bool shown = false;
+
+    ui::ResultLines& resultLines() override { return store_; }
+    void showAppendedLines() override {
+        while (listed.size() < store_.size()) listed.push_back(store_.entry(listed.size()));
+    }
+    void setListWidth(float width) override { listWidth_ = width; }
+    float listWidth() const override { return listWidth_; }
+    void setOuterWidth(float width) override { windowWidth_ = width; }
+    float clientWidth() const override { return windowWidth_ - 30.0F; }
+    void setListLeft(float) override {}
+    void setLeft(float) override {}
+    void showInFront() override { shown = true; }
+
+private:
+    ui::ResultLines store_;
     float listWidth_ = 3045.0F;
     float windowWidth_ = 3300.0F;
 };
 
+struct Windows {
+    ListingForm form;
+    ListingList list;
+};
+
 struct Batch {
     bool ran = false;
-    ListingWindows windows;
+    Windows windows;
 };
 
 Batch dropFile(const fs::path& path) {
     Batch batch;
     const auto codec = textio::makeCp932Codec();
-    batch.ran = ui::runBatch(batch.windows, path, *codec);
+    batch.ran = ui::runBatch(batch.windows.form, batch.windows.list, path, *codec);
     return batch;
 }
-#endif
 
 class LargeInput : public ::testing::Test {
 protected:
@@ -234,14 +246,13 @@ TEST_F(LargeInput, AHundredMegabyteLineIsOneRecordSaidToBeTooLong) {
     EXPECT_EQ(err.str(),
               "numvora-check: " + path.string() + ":1: line too long to check (over 32767 characters)\n");
 
-#ifdef NUMVORA_HAVE_BATCH_CHECK
     // A drop ends with the file error, and lists nothing.
     const Batch batch = dropFile(path);
     EXPECT_FALSE(batch.ran);
-    EXPECT_EQ(batch.windows.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
-    EXPECT_TRUE(batch.windows.listed.empty());
-    EXPECT_FALSE(batch.windows.shown);
-#endif
+    EXPECT_EQ(batch.windows.form.warnings,
+              std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
+    EXPECT_TRUE(batch.windows.list.listed.empty());
+    EXPECT_FALSE(batch.windows.list.shown);
 }
 
 TEST_F(LargeInput, AMillionEmptyLinesAreAMillionRecords) {
@@ -258,15 +269,13 @@ TEST_F(LargeInput, AMillionEmptyLinesAreAMillionRecords) {
     EXPECT_EQ(countOf(run.err, "\n"), kLines);
     EXPECT_TRUE(run.err.ends_with(":1000000: 数字を入力してください。\n"));
 
-#ifdef NUMVORA_HAVE_BATCH_CHECK
     const Batch batch = dropFile(path);
     EXPECT_TRUE(batch.ran);
-    EXPECT_TRUE(batch.windows.warnings.empty());
-    ASSERT_EQ(batch.windows.listed.size(), kLines);
-    EXPECT_EQ(batch.windows.listed.front(), u" → エラー");
-    EXPECT_EQ(batch.windows.listed.back(), u" → エラー");
-    EXPECT_TRUE(batch.windows.shown);
-#endif
+    EXPECT_TRUE(batch.windows.form.warnings.empty());
+    ASSERT_EQ(batch.windows.list.listed.size(), kLines);
+    EXPECT_EQ(batch.windows.list.listed.front(), u" → エラー");
+    EXPECT_EQ(batch.windows.list.listed.back(), u" → エラー");
+    EXPECT_TRUE(batch.windows.list.shown);
 }
 
 #ifdef __linux__
@@ -281,12 +290,11 @@ TEST(BadInput, AFileThatCannotBeReadIsReportedNotTakenAsEmpty) {
     EXPECT_EQ(run.err, "numvora-check: /proc/self/mem: Input/output error\n");
     EXPECT_EQ(run.out, "09012345678 → " + kTokai + "\n");
 
-#ifdef NUMVORA_HAVE_BATCH_CHECK
     const Batch batch = dropFile(unreadable);
     EXPECT_FALSE(batch.ran);
-    EXPECT_EQ(batch.windows.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
-    EXPECT_TRUE(batch.windows.listed.empty());
-#endif
+    EXPECT_EQ(batch.windows.form.warnings,
+              std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)});
+    EXPECT_TRUE(batch.windows.list.listed.empty());
 }
 #endif
 
@@ -356,13 +364,11 @@ TEST(BadInput, AFileStillBeingWrittenGivesWholeLinesAndEnds) {
             EXPECT_EQ(run.status, records.back().ends_with(u" → エラー") ? 1 : 0) << run.err;
         }
     });
-#ifdef NUMVORA_HAVE_BATCH_CHECK
     whileWriting([&] {
         const Batch batch = dropFile(path);
         EXPECT_TRUE(batch.ran);
-        check(batch.windows.listed, "batch check");
+        check(batch.windows.list.listed, "batch check");
     });
-#endif
 }
 
 }  // namespace

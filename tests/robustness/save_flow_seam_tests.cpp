@@ -49,7 +49,10 @@ protected:
     FailingFileSystem files;
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
     const std::vector<std::u16string> lines{u"09012345678 → KDDI", u"abc → エラー"};
-    bool run() { return offerToSave(lines, {prompts, files, {"/program", "/documents"}}, *codec); }
+    bool run() {
+        return offerToSave(ResultLines::ofEntries(lines), {prompts, files, {"/program", "/documents"}},
+                           *codec, nullptr);
+    }
     void TearDown() override { EXPECT_EQ(prompts.unscripted(), 0U); }
 };
 

@@ -27,8 +27,9 @@ std::int16_t roundedWidth(float width) {
 
 }  // namespace
 
-BatchCheck::BatchCheck(BatchWindows& windows) : windows_(windows), numberBoxWidth_(windows.numberBoxWidth()) {
-    windows_.setCaptionText(u"");
+BatchCheck::BatchCheck(BatchMainWindow& form, BatchListWindow& list)
+    : form_(form), list_(list), lines_(list.resultLines()), numberBoxWidth_(form.numberBoxWidth()) {
+    form_.setCaptionText(u"");
 }
 
 std::u16string_view BatchCheck::captionTextOf(int caption) const {
@@ -39,24 +40,24 @@ std::u16string_view BatchCheck::captionTextOf(int caption) const {
 
 float BatchCheck::widthOf(int caption) {
     auto& width = captionWidths_[static_cast<std::size_t>(caption)];
-    if (!width) width = windows_.captionWidthFor(captionTextOf(caption));
+    if (!width) width = form_.captionWidthFor(captionTextOf(caption));
     return *width;
 }
 
 void BatchCheck::checkLine(std::u16string_view line) {
     classify::Check(*this, line, 1);
     if (caption_ == kNoCaption) caption_ = kErrorMarkCaption;
-    pendingLines_.push_back(classify::resultLine(line, captionTextOf(caption_)));
+    lines_.append(line, static_cast<ResultLines::Answer>(caption_));
 
     const std::int16_t estimate = roundedWidth(widthOf(caption_) + numberBoxWidth_ + 50.0F);
     if (estimate > runningMaximum_) {
         runningMaximum_ = estimate;
         const int listWidth = estimate + 100;
         if (listWidth > kInt16Max) throw BatchFailure("list width beyond 32767 twips");
-        windows_.setListWidth(static_cast<float>(listWidth));
-        windows_.setWindowWidth(windows_.listWidth() + 100.0F);
-        const float client = windows_.windowClientWidth();
-        windows_.setListLeft((client - windows_.listWidth()) / 2.0F);
+        list_.setListWidth(static_cast<float>(listWidth));
+        list_.setOuterWidth(list_.listWidth() + 100.0F);
+        const float client = list_.clientWidth();
+        list_.setListLeft((client - list_.listWidth()) / 2.0F);
     }
     caption_ = kNoCaption;
 }
@@ -67,19 +68,16 @@ void BatchCheck::finish() {
 }
 
 void BatchCheck::flush() {
-    if (!pendingLines_.empty()) {
-        windows_.appendResultLines(std::move(pendingLines_));
-        pendingLines_.clear();
-    }
+    list_.showAppendedLines();
     // In the order in which Check applies them; only the last of each counts.
     if (caption_ != shownCaption_) {
-        windows_.setCaptionText(captionTextOf(caption_));
+        form_.setCaptionText(captionTextOf(caption_));
         shownCaption_ = caption_;
     }
-    if (pendingFocus_) windows_.focusNumberBox();
-    if (pendingSelectionStart_) windows_.setSelectionStart(*pendingSelectionStart_);
-    if (pendingSelectionLength_) windows_.setSelectionLength(*pendingSelectionLength_);
-    if (pendingCaptionLeft_) windows_.setCaptionLeft(*pendingCaptionLeft_);
+    if (pendingFocus_) form_.focusNumberBox();
+    if (pendingSelectionStart_) form_.setSelectionStart(*pendingSelectionStart_);
+    if (pendingSelectionLength_) form_.setSelectionLength(*pendingSelectionLength_);
+    if (pendingCaptionLeft_) form_.setCaptionLeft(*pendingCaptionLeft_);
     pendingFocus_ = false;
     pendingSelectionStart_.reset();
     pendingSelectionLength_.reset();
@@ -92,7 +90,7 @@ float BatchCheck::captionWidth() { return caption_ == kNoCaption ? 0.0F : widthO
 
 float BatchCheck::clientWidth() {
     // The main window has a fixed size: one reading serves the whole drop.
-    if (!formClientWidth_) formClientWidth_ = windows_.clientWidth();
+    if (!formClientWidth_) formClientWidth_ = form_.clientWidth();
     return *formClientWidth_;
 }
 
@@ -109,48 +107,61 @@ void BatchCheck::setSelectionLength(std::int32_t length) { pendingSelectionLengt
 // them paint.
 void BatchCheck::setNumberText(std::u16string_view text) {
     flush();
-    windows_.setNumberText(text);
+    form_.setNumberText(text);
 }
 
 void BatchCheck::showWarning(std::u16string_view text, std::u16string_view title) {
     flush();
-    windows_.showWarning(text, title);
+    form_.showWarning(text, title);
 }
 
-bool runBatch(BatchWindows& windows, const std::optional<std::filesystem::path>& file,
+namespace {
+
+// Hands every line of the open file to the batch, piece by piece, so that a
+// large file is never held whole.
+void checkFileLines(std::ifstream& in, textio::Cp932Codec& codec, BatchCheck& batch) {
+    textio::LineChunkReader reader(codec);
+    std::string piece(kReadPieceSize, '\0');
+    const auto checkAll = [&](const textio::Lines& lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) batch.checkLine(lines[i]);
+    };
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > 0) checkAll(reader.feed(std::string_view(piece.data(), got)));
+        // A line that is already certain to be too long for the check
+        // fails here, as the check would, without being read whole.
+        if (reader.pendingLineMinimumLength() > classify::kMaxCheckedLength) {
+            throw BatchFailure("line longer than 32767 characters");
+        }
+    }
+    if (in.bad()) throw textio::ReadFailure(textio::lastReadFailureReason());
+    checkAll(reader.finish());
+}
+
+}  // namespace
+
+bool runBatch(BatchMainWindow& form, BatchListWindow& list, const std::optional<std::filesystem::path>& file,
               textio::Cp932Codec& codec) {
     std::optional<BatchCheck> batch;
     try {
         if (!file) throw BatchFailure("no file in the dropped data");
         std::ifstream in = textio::openForReading(*file);
-        batch.emplace(windows);
-        // Piece by piece, so that a large file is never held whole.
-        textio::LineChunkReader reader(codec);
-        std::string piece(kReadPieceSize, '\0');
-        const auto checkAll = [&](const textio::Lines& lines) {
-            for (std::size_t i = 0; i < lines.size(); ++i) batch->checkLine(lines[i]);
-        };
-        while (in) {
-            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-            const auto got = static_cast<std::size_t>(in.gcount());
-            if (got > 0) checkAll(reader.feed(std::string_view(piece.data(), got)));
-            // A line that is already certain to be too long for the check
-            // fails here, as the check would, without being read whole.
-            if (reader.pendingLineMinimumLength() > classify::kMaxCheckedLength) {
-                throw BatchFailure("line longer than 32767 characters");
-            }
-        }
-        if (in.bad()) throw textio::ReadFailure(textio::lastReadFailureReason());
-        checkAll(reader.finish());
+        std::error_code unknownSize;
+        const std::uintmax_t bytes = std::filesystem::file_size(*file, unknownSize);
+        if (!unknownSize) list.resultLines().reserveForFile(bytes);
+        batch.emplace(form, list);
+        checkFileLines(in, codec, *batch);
         in.close();
         batch->finish();
-        windows.showResultWindow();
+        list.setLeft(form.leftEdge());
+        list.showInFront();
         return true;
     } catch (const std::exception&) {
         // Nothing is undone: the lines so far stay in the list, the caption
         // keeps what it held.
         if (batch) batch->flush();
-        windows.showWarning(kFileErrorMessage, classify::kMessageTitle);
+        form.showWarning(kFileErrorMessage, classify::kMessageTitle);
         return false;
     }
 }

@@ -7,8 +7,9 @@
 // left edge, focus and selection of the number box) are kept here and handed
 // to the main window only when it can be seen (before a message box, at the
 // end, on a failure), the width of each caption is asked once per drop, and
-// the result lines reach the list in bulk.  The widgets end up exactly as if
-// every line had been applied to them in turn.
+// each line with its answer code goes straight into the list's compact
+// entries, whose rows appear in one insertion.  The widgets end up exactly as
+// if every line had been applied to them in turn.
 #pragma once
 
 #include <array>
@@ -18,36 +19,49 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "classify/caption_code.h"
 #include "classify/check.h"
 #include "textio/text_codec.h"
+#include "ui/result_list/result_lines.h"
 
 namespace numvora::ui {
 
 inline constexpr std::u16string_view kFileErrorMessage = u"ファイルエラー";
 
-// What the batch needs from the two windows, besides the check's own view
-// operations on the main window.  Widths and edges are twips.
-class BatchWindows : public classify::CheckView {
+// The main window's half of what the batch needs, besides the check's own
+// view operations.  Widths and edges are twips.
+class BatchMainWindow : public classify::CheckView {
 public:
     // The caption of lblC, as a text (the batch sets "エラー" and the empty text).
     virtual void setCaptionText(std::u16string_view text) = 0;
     // The width lblC takes when it holds this caption (it sizes itself to it).
     virtual float captionWidthFor(std::u16string_view caption) = 0;
-    virtual float numberBoxWidth() = 0;  // txtT
+    virtual float numberBoxWidth() const = 0;  // txtT
+    virtual float leftEdge() const = 0;        // the window's outer left edge
+};
 
-    // The result list window, brought into being hidden and empty if absent.
-    virtual void appendResultLines(std::vector<std::u16string>&& lines) = 0;
+// The result list window's half: the list and the window around it.
+class BatchListWindow {
+public:
+    virtual ~BatchListWindow() = default;
+    // The list's entries, to which the batch appends directly; the rows
+    // appended since the last call appear with showAppendedLines().
+    virtual ResultLines& resultLines() = 0;
+    virtual void showAppendedLines() = 0;
+    virtual float listWidth() const = 0;
     virtual void setListWidth(float width) = 0;
-    virtual float listWidth() = 0;
-    virtual void setWindowWidth(float width) = 0;  // outer width
-    virtual float windowClientWidth() = 0;
     virtual void setListLeft(float left) = 0;
-    // Brings the window into being if absent, puts its left edge at the main
-    // window's (top unchanged) and shows it in front, not modally.
-    virtual void showResultWindow() = 0;
+    virtual void setOuterWidth(float width) = 0;  // frame included
+    virtual float clientWidth() const = 0;
+    virtual void setLeft(float left) = 0;  // outer left edge; the top stays
+    // Shown, not modally, in front of the other windows.
+    virtual void showInFront() = 0;
+
+protected:
+    BatchListWindow() = default;
+    BatchListWindow(const BatchListWindow&) = default;
+    BatchListWindow& operator=(const BatchListWindow&) = default;
 };
 
 // A failure of the batch itself: a width beyond 16 bits.
@@ -60,7 +74,7 @@ public:
 class BatchCheck : private classify::CheckView {
 public:
     // Empties the caption; the running maximum starts at 0.
-    explicit BatchCheck(BatchWindows& windows);
+    BatchCheck(BatchMainWindow& form, BatchListWindow& list);
 
     // Checks one line, adds its result line and widens the list when its
     // answer is the widest so far.  Throws classify::TextTooLong for a line
@@ -79,7 +93,7 @@ public:
 private:
     // The caption as an index: a Code, the error mark, or nothing.
     static constexpr int kNoCaption = -1;
-    static constexpr int kErrorMarkCaption = static_cast<int>(classify::kCaptionCount);
+    static constexpr int kErrorMarkCaption = ResultLines::kErrorAnswer;
 
     std::u16string_view captionTextOf(int caption) const;
     float widthOf(int caption);
@@ -95,12 +109,13 @@ private:
     void setNumberText(std::u16string_view text) override;
     void showWarning(std::u16string_view text, std::u16string_view title) override;
 
-    BatchWindows& windows_;
+    BatchMainWindow& form_;
+    BatchListWindow& list_;
+    ResultLines& lines_;
     float numberBoxWidth_;
     std::optional<float> formClientWidth_;
     std::array<std::optional<float>, classify::kCaptionCount + 1> captionWidths_{};
     std::int16_t runningMaximum_ = 0;
-    std::vector<std::u16string> pendingLines_;
 
     int caption_ = kNoCaption;
     int shownCaption_ = kNoCaption;
@@ -114,7 +129,7 @@ private:
 // file), checks its lines and shows the result list window.  Any failure ends
 // the batch with "ファイルエラー"; the lines already checked stay in the list.
 // Returns whether the batch ran to its end.
-bool runBatch(BatchWindows& windows, const std::optional<std::filesystem::path>& file,
+bool runBatch(BatchMainWindow& form, BatchListWindow& list, const std::optional<std::filesystem::path>& file,
               textio::Cp932Codec& codec);
 
 }  // namespace numvora::ui

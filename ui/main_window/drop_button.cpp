@@ -10,14 +10,29 @@ DropButton::DropButton(const QString& text, QWidget* parent) : QPushButton(text,
     setAcceptDrops(true);
 }
 
-// Any data is welcome: what it holds is judged after the drop.
-void DropButton::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+namespace {
 
-void DropButton::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+// Any data is welcome, whatever it holds is judged after the drop, but only
+// as a copy: a drop taken as a move tells the source that it may delete the
+// user's file.
+bool acceptAsCopy(QDropEvent* event) {
+    if (!event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
+void DropButton::dragEnterEvent(QDragEnterEvent* event) { acceptAsCopy(event); }
+
+void DropButton::dragMoveEvent(QDragMoveEvent* event) { acceptAsCopy(event); }
 
 void DropButton::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
-    if (event->mimeData() != nullptr) emit dropped(*event->mimeData());
+    if (acceptAsCopy(event) && event->mimeData() != nullptr) emit dropped(*event->mimeData());
 }
 
 }  // namespace numvora::ui

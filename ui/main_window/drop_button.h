@@ -1,5 +1,5 @@
-// cmdE: a push button that takes whatever is dropped onto it and hands the
-// dropped data to its window.
+// cmdE: a push button that takes whatever is dropped onto it, as a copy, and
+// hands the dropped data to its window.
 #pragma once
 
 #include <QPushButton>

@@ -12,6 +12,7 @@
 #include "classify/captions.h"
 #include "ui/fonts/japanese_font.h"
 #include "ui/main_window/drop_button.h"
+#include "ui/main_window/override_cursor.h"
 
 namespace numvora::ui {
 
@@ -35,13 +36,6 @@ QRect toPixels(const Twips& twips, const TwipsRect& rect) {
             twips.toPixels(rect.height)};
 }
 
-// A caption as a label shows it: its CR LF as one line break.
-QString displayed(std::u16string_view text) {
-    QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
-}
-
 }  // namespace
 
 Form1::Form1(const SaveServices& services) : services_(services), twips_(Twips::of(*this)) {
@@ -54,7 +48,7 @@ Form1::~Form1() { delete form2_.data(); }
 void Form1::buildControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("nvr 2.0.2"));
+    setWindowTitle(kWindowCaption);
     const int width = twips_.toPixels(kClientWidth);
     setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width,
                 twips_.toPixels(kClientHeight));
@@ -64,6 +58,8 @@ void Form1::buildControls() {
     txtT->setFont(japaneseFont(9.75, FontUse::Digits));
     txtT->setMaxLength(kNumberBoxLimit);
     txtT->setGeometry(toPixels(twips_, kNumberBox));
+    // Only cmdE takes drops; the box would take a dropped file's address as text.
+    txtT->setAcceptDrops(false);
 
     cmdE = new DropButton(QStringLiteral("check!!!"), this);
     cmdE->setObjectName(QStringLiteral("cmdE"));
@@ -151,7 +147,8 @@ QSize Form1::measuredCaption(const std::u16string& text) {
     const auto found = captionSizes_.find(text);
     if (found != captionSizes_.end()) return found->second;
     const QFontMetrics metrics(lblC->font());
-    QSize size = metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, displayed(text)).size();
+    QSize size =
+        metrics.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, withLineBreaks(toQString(text))).size();
     if (text.empty()) size = QSize(0, metrics.height());
     captionSizes_.emplace(text, size);
     return size;
@@ -159,43 +156,23 @@ QSize Form1::measuredCaption(const std::u16string& text) {
 
 void Form1::setCaptionText(std::u16string_view text) {
     if (caption_ != text) caption_.assign(text);
-    captionSize_ = measuredCaption(caption_);
-    if (!captionDeferred_) showCaption();
-}
-
-void Form1::showCaption() {
-    lblC->setText(displayed(caption_));
+    lblC->setText(withLineBreaks(toQString(caption_)));
     // The label sizes itself to its caption; its top edge never moves.
-    lblC->resize(captionSize_);
-}
-
-void Form1::deferCaptionDisplay(bool deferred) {
-    if (captionDeferred_ == deferred) return;
-    captionDeferred_ = deferred;
-    if (!deferred) {
-        showCaption();
-        lblC->move(pendingCaptionLeft_, lblC->y());
-    } else {
-        pendingCaptionLeft_ = lblC->x();
-    }
+    lblC->resize(measuredCaption(caption_));
 }
 
 void Form1::setCaption(classify::Code code) { setCaptionText(classify::captionText(code)); }
 
-float Form1::captionWidth() {
-    return twips_.fromPixels(captionDeferred_ ? captionSize_.width() : lblC->width());
+float Form1::captionWidth() { return twips_.fromPixels(lblC->width()); }
+
+float Form1::captionWidthFor(std::u16string_view caption) {
+    // The same measure by which lblC sizes itself to a caption.
+    return twips_.fromPixels(measuredCaption(std::u16string(caption)).width());
 }
 
 float Form1::clientWidth() { return twips_.fromPixels(width()); }
 
-void Form1::setCaptionLeft(float left) {
-    const int pixels = twips_.toPixels(left);
-    if (captionDeferred_) {
-        pendingCaptionLeft_ = pixels;
-    } else {
-        lblC->move(pixels, lblC->y());
-    }
-}
+void Form1::setCaptionLeft(float left) { lblC->move(twips_.toPixels(left), lblC->y()); }
 
 void Form1::focusNumberBox() { txtT->setFocus(); }
 
@@ -210,13 +187,12 @@ void Form1::setSelectionLength(std::int32_t length) {
     txtT->setSelection(start, std::clamp<int>(length, 0, available));
 }
 
-void Form1::setNumberText(std::u16string_view text) {
-    txtT->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-}
+void Form1::setNumberText(std::u16string_view text) { txtT->setText(toQString(text)); }
 
 void Form1::showWarning(std::u16string_view text, std::u16string_view title) {
-    prompts().warning(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())),
-                      QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+    // The arrow over a box that waits for the user, also during a batch.
+    const OverrideCursor arrow(Qt::ArrowCursor);
+    prompts().warning(this, toQString(text), toQString(title));
 }
 
 float Form1::numberBoxWidth() const { return twips_.fromPixels(txtT->width()); }

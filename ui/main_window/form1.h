@@ -12,8 +12,8 @@
 #include <QSize>
 #include <QWidget>
 
-#include "classify/check.h"
 #include "ui/geometry/twips.h"
+#include "ui/main_window/batch_check.h"
 #include "ui/prompts/prompts.h"
 #include "ui/result_list/form2.h"
 #include "ui/result_list/save_flow.h"
@@ -26,7 +26,7 @@ namespace numvora::ui {
 
 class DropButton;
 
-class Form1 final : public QWidget, public classify::CheckView {
+class Form1 final : public QWidget, public BatchMainWindow {
     Q_OBJECT
 public:
     // services must outlive the window; its prompts serve both windows.
@@ -57,6 +57,13 @@ public:
     void setNumberText(std::u16string_view text) override;
     void showWarning(std::u16string_view text, std::u16string_view title) override;
 
+    // The batch check's view of the window: lblC's caption and the width it
+    // takes for a caption, txtT's width, the window's outer left edge.
+    void setCaptionText(std::u16string_view text) override;
+    float captionWidthFor(std::u16string_view caption) override;
+    float numberBoxWidth() const override;
+    float leftEdge() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -72,18 +79,9 @@ private:
     void buildControls();
     void fitHeightToTallestCaption();
     QSize measuredCaption(const std::u16string& text);
-    void showCaption();
 
-    // For the batch check: lblC's caption and width, txtT's width, the window's
-    // outer left edge, all in twips; the result list window, brought into
-    // being hidden when absent.
-    void setCaptionText(std::u16string_view text);
-    float numberBoxWidth() const;
-    float leftEdge() const;
+    // The result list window, brought into being hidden when absent.
     Form2& form2();
-    // While deferred, lblC's widget is not touched: the caption and its width
-    // are kept by the program alone, and shown when the deferral ends.
-    void deferCaptionDisplay(bool deferred);
 
     Prompts& prompts() const { return services_.prompts; }
 
@@ -91,11 +89,8 @@ private:
     Twips twips_;
     QPointer<Form2> form2_;
     std::u16string caption_;
-    bool captionDeferred_ = false;
     // Measured once per distinct caption.
     std::unordered_map<std::u16string, QSize> captionSizes_;
-    QSize captionSize_;
-    int pendingCaptionLeft_ = 0;
 };
 
 }  // namespace numvora::ui

@@ -3,50 +3,57 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTranslator>
 
 namespace numvora::ui {
 
 namespace {
 
-// Texts carry CR LF as the program writes them; a label shows a lone line
-// feed as the break and a carriage return as a stray glyph.
-QString displayed(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
-}
+// The icon and the buttons of a title bar, each about as wide as the bar is high.
+constexpr int kTitleBarButtons = 4;
 
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                    const QString& title, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, title, displayed(text), buttons, parent);
+    QMessageBox box(icon, title, withLineBreaks(text), buttons, parent);
     box.setDefaultButton(defaultButton);
+    // A window manager cuts a title wider than its box ("Nu... 0.2"); as on
+    // Windows, the box is made wide enough for the whole title beside the
+    // title bar's icon and buttons.  The box sizes itself to its layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+        const int width = QFontMetrics(box.font()).horizontalAdvance(title) + kTitleBarButtons * titleBar;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 }  // namespace
 
-QWidget* QtPrompts::owner() const { return parent_ ? parent_.data() : QApplication::activeWindow(); }
-
-void QtPrompts::warning(const QString& text, const QString& title) {
-    runBox(owner(), QMessageBox::Warning, text, title, QMessageBox::Ok, QMessageBox::Ok);
+void QtPrompts::warning(QWidget* owner, const QString& text, const QString& title) {
+    runBox(owner, QMessageBox::Warning, text, title, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool QtPrompts::askOkCancel(const QString& text, const QString& title) {
-    return runBox(owner(), QMessageBox::Question, text, title, QMessageBox::Ok | QMessageBox::Cancel,
+bool QtPrompts::askOkCancel(QWidget* owner, const QString& text, const QString& title) {
+    return runBox(owner, QMessageBox::Question, text, title, QMessageBox::Ok | QMessageBox::Cancel,
                   QMessageBox::Ok) == QMessageBox::Ok;
 }
 
-bool QtPrompts::askYesNo(const QString& text, const QString& title) {
-    return runBox(owner(), QMessageBox::Question, text, title, QMessageBox::Yes | QMessageBox::No,
+bool QtPrompts::askYesNo(QWidget* owner, const QString& text, const QString& title) {
+    return runBox(owner, QMessageBox::Question, text, title, QMessageBox::Yes | QMessageBox::No,
                   QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-std::optional<QString> QtPrompts::chooseSaveFile(const QString& folder, const QString& proposedName) {
-    QFileDialog dialog(owner(), QString(), folder);
+std::optional<QString> QtPrompts::chooseSaveFile(QWidget* owner, const QString& folder,
+                                                 const QString& proposedName) {
+    QFileDialog dialog(owner, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The save flow asks its own question, about the name with ".txt" added.

@@ -32,24 +32,25 @@ ScriptedPrompts::Answer ScriptedPrompts::next(AnswerKind kind) {
     return answer;
 }
 
-void ScriptedPrompts::warning(const QString& text, const QString& title) {
-    records_.push_back({PromptKind::Warning, title, text, {}, {}});
+void ScriptedPrompts::warning(QWidget* owner, const QString& text, const QString& title) {
+    records_.push_back({PromptKind::Warning, title, text, {}, {}, owner});
     // OK is a warning's only button, so it needs no script.
     if (!script_.empty() && script_.front().kind == AnswerKind::Dismiss) script_.pop_front();
 }
 
-bool ScriptedPrompts::askOkCancel(const QString& text, const QString& title) {
-    records_.push_back({PromptKind::OkCancel, title, text, {}, {}});
+bool ScriptedPrompts::askOkCancel(QWidget* owner, const QString& text, const QString& title) {
+    records_.push_back({PromptKind::OkCancel, title, text, {}, {}, owner});
     return next(AnswerKind::Reply).positive;
 }
 
-bool ScriptedPrompts::askYesNo(const QString& text, const QString& title) {
-    records_.push_back({PromptKind::YesNo, title, text, {}, {}});
+bool ScriptedPrompts::askYesNo(QWidget* owner, const QString& text, const QString& title) {
+    records_.push_back({PromptKind::YesNo, title, text, {}, {}, owner});
     return next(AnswerKind::Reply).positive;
 }
 
-std::optional<QString> ScriptedPrompts::chooseSaveFile(const QString& folder, const QString& proposedName) {
-    records_.push_back({PromptKind::SaveDialog, {}, {}, folder, proposedName});
+std::optional<QString> ScriptedPrompts::chooseSaveFile(QWidget* owner, const QString& folder,
+                                                       const QString& proposedName) {
+    records_.push_back({PromptKind::SaveDialog, {}, {}, folder, proposedName, owner});
     Answer choice = next(AnswerKind::Choice);
     if (!choice.positive) return std::nullopt;
     return choice.fullName;

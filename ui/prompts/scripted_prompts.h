@@ -26,6 +26,7 @@ struct PromptRecord {
     QString text;          // empty for the save dialog
     QString folder;        // save dialog only
     QString proposedName;  // save dialog only
+    const QWidget* owner = nullptr;
 };
 
 class ScriptedPrompts final : public Prompts {
@@ -43,10 +44,11 @@ public:
     std::size_t pending() const { return script_.size(); }
     void clearRecords() { records_.clear(); }
 
-    void warning(const QString& text, const QString& title) override;
-    bool askOkCancel(const QString& text, const QString& title) override;
-    bool askYesNo(const QString& text, const QString& title) override;
-    std::optional<QString> chooseSaveFile(const QString& folder, const QString& proposedName) override;
+    void warning(QWidget* owner, const QString& text, const QString& title) override;
+    bool askOkCancel(QWidget* owner, const QString& text, const QString& title) override;
+    bool askYesNo(QWidget* owner, const QString& text, const QString& title) override;
+    std::optional<QString> chooseSaveFile(QWidget* owner, const QString& folder,
+                                          const QString& proposedName) override;
 
 private:
     enum class AnswerKind { Dismiss, Reply, Choice };

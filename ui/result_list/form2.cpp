@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QStyledItemDelegate>
 
 #include "textio/text_codec.h"
 #include "ui/fonts/japanese_font.h"
@@ -23,25 +22,6 @@ constexpr float kListHeight = 2940.0F;
 
 }  // namespace
 
-// Every row is as high as the entry with the most text lines needs, so the
-// view can keep uniform item sizes and still show the two-line caption whole.
-class ResultLineDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void setTextLines(int lines) { textLines_ = std::max(lines, 1); }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int sampleLines = 1 + static_cast<int>(index.data().toString().count(QLatin1Char('\n')));
-        if (textLines_ > sampleLines)
-            size.rheight() += (textLines_ - sampleLines) * option.fontMetrics.lineSpacing();
-        return size;
-    }
-
-private:
-    int textLines_ = 1;
-};
-
 Form2::Form2(const SaveServices& services) : services_(services), twips_(Twips::of(*this)) {
     buildWindow();
     placeAsDesigned();
@@ -53,17 +33,17 @@ void Form2::buildWindow() {
     // A tool window: no taskbar entry of its own, the close button only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("nvr 2.0.2"));
+    setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
     // list's width is sized for numbers in that font's half-width digits.
     setFont(japaneseFont(9.0, FontUse::Digits));
 
     model_ = new ResultListModel(this);
-    delegate_ = new ResultLineDelegate(this);
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setModel(model_);
-    List1->setItemDelegate(delegate_);
+    // Like a list box: every row one text line high (an entry's line break
+    // shows as a blank), which lets the view skip measuring each row.
     List1->setUniformItemSizes(true);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -71,12 +51,6 @@ void Form2::buildWindow() {
     List1->setTextElideMode(Qt::ElideNone);
     List1->setWordWrap(false);
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(model_, &ResultListModel::maxTextLinesChanged, this, [this](int lines) {
-        delegate_->setTextLines(lines);
-        // The cached uniform row size goes with a fresh layout.
-        List1->setUniformItemSizes(false);
-        List1->setUniformItemSizes(true);
-    });
     setFocusProxy(List1);
 }
 
@@ -89,9 +63,12 @@ void Form2::placeAsDesigned() {
                        twips_.toPixels(kListHeight));
 }
 
-void Form2::appendLine(std::u16string line) { model_->appendLine(std::move(line)); }
+void Form2::appendLine(std::u16string_view entry) {
+    model_->lines().appendEntry(entry);
+    model_->showAppended();
+}
 
-void Form2::appendLines(std::vector<std::u16string>&& lines) { model_->appendLines(std::move(lines)); }
+void Form2::showAppendedLines() { model_->showAppended(); }
 
 float Form2::listWidth() const { return twips_.fromPixels(List1->width()); }
 
@@ -99,15 +76,52 @@ void Form2::setListWidth(float twips) { List1->resize(std::max(twips_.toPixels(t
 
 void Form2::setListLeft(float twips) { List1->move(twips_.toPixels(twips), List1->y()); }
 
-int Form2::frameExtraWidth() const { return frameGeometry().width() - width(); }
+QMargins Form2::frameMargins() const {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
 
 void Form2::setOuterWidth(float twips) {
-    setFixedWidth(std::max(twips_.toPixels(twips) - frameExtraWidth(), 1));
+    outerWidth_ = twips;
+    applyOuterWidth();
+}
+
+void Form2::applyOuterWidth() {
+    // The outer width needs the frame, which a window learns when it is
+    // created: before its first showing, create it now.
+    winId();
+    appliedFrame_ = frameMargins();
+    const int frameWidth = appliedFrame_.left() + appliedFrame_.right();
+    setFixedWidth(std::max(twips_.toPixels(*outerWidth_) - frameWidth, 1));
 }
 
 float Form2::clientWidth() const { return twips_.fromPixels(width()); }
 
-void Form2::setLeft(float twips) { move(twips_.toPixels(twips), pos().y()); }
+void Form2::setLeft(float twips) {
+    left_ = twips;
+    applyLeft();
+}
+
+void Form2::applyLeft() {
+    appliedFrame_ = frameMargins();
+    move(twips_.toPixels(*left_), pos().y());
+}
+
+bool Form2::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    // Under X11 the frame is known by the first paint after the window
+    // manager has framed the window, without a move or resize of its own.
+    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+        frameMargins() != appliedFrame_) {
+        if (outerWidth_) applyOuterWidth();
+        if (left_) applyLeft();
+        appliedFrame_ = frameMargins();
+    }
+    return handled;
+}
 
 void Form2::showInFront() {
     show();
@@ -118,7 +132,7 @@ void Form2::showInFront() {
 void Form2::closeEvent(QCloseEvent* event) {
     // The close is never refused; the flow only decides whether a file is written.
     const auto codec = textio::makeCp932Codec();
-    offerToSave(model_->lines(), services_, *codec);
+    offerToSave(model_->lines(), services_, *codec, this);
     event->accept();
     emit discarded();
 }

@@ -2,14 +2,15 @@
 // the save question when the window closes.  Places and sizes in twips.
 #pragma once
 
-#include <span>
-#include <string>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include <QListView>
+#include <QMargins>
 #include <QWidget>
 
 #include "ui/geometry/twips.h"
+#include "ui/main_window/batch_check.h"
 #include "ui/result_list/result_list_model.h"
 #include "ui/result_list/save_flow.h"
 
@@ -17,9 +18,7 @@ class QCloseEvent;
 
 namespace numvora::ui {
 
-class ResultLineDelegate;
-
-class Form2 final : public QWidget {
+class Form2 final : public QWidget, public BatchListWindow {
     Q_OBJECT
 public:
     // Comes into being hidden, with an empty list and the designed geometry.
@@ -27,22 +26,24 @@ public:
     explicit Form2(const SaveServices& services);
     ~Form2() override;
 
-    void appendLine(std::u16string line);
-    void appendLines(std::vector<std::u16string>&& lines);
-    const std::vector<std::u16string>& lines() const { return model_->lines(); }
+    // An entry given whole, shown at once.
+    void appendLine(std::u16string_view entry);
+    const ResultLines& lines() const { return model_->lines(); }
+    ResultLines& resultLines() override { return model_->lines(); }
+    void showAppendedLines() override;
 
     // List1's width as the widget now has it, and its width and left edge.
-    float listWidth() const;
-    void setListWidth(float twips);
-    void setListLeft(float twips);
+    float listWidth() const override;
+    void setListWidth(float twips) override;
+    void setListLeft(float twips) override;
     // The window's outer width (frame included), its client width, its outer
     // left edge (the top edge stays).
-    void setOuterWidth(float twips);
-    float clientWidth() const;
-    void setLeft(float twips);
+    void setOuterWidth(float twips) override;
+    float clientWidth() const override;
+    void setLeft(float twips) override;
 
     // Shown, not modally, in front of the other windows.
-    void showInFront();
+    void showInFront() override;
 
     QListView* List1 = nullptr;
 
@@ -52,16 +53,24 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildWindow();
     void placeAsDesigned();
-    int frameExtraWidth() const;
+    QMargins frameMargins() const;
+    void applyOuterWidth();
+    void applyLeft();
 
     SaveServices services_;
     Twips twips_;
     ResultListModel* model_ = nullptr;
-    ResultLineDelegate* delegate_ = nullptr;
+    // The outer width and left edge as last set, and the frame they were
+    // applied with: a window manager tells the frame only after the first
+    // showing, and then both are applied again.
+    std::optional<float> outerWidth_;
+    std::optional<float> left_;
+    QMargins appliedFrame_;
 };
 
 }  // namespace numvora::ui

@@ -1,53 +1,61 @@
 #include "ui/result_list/result_list_model.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "classify/result_line.h"
+#include "ui/prompts/shown_text.h"
 
 namespace numvora::ui {
 
-int ResultListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
-    return static_cast<int>(lines_.size());
+namespace {
+
+// A row is one text line: an entry's CR LF shows as a blank.
+QString onOneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return text;
+}
+
+}  // namespace
+
+ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
+    for (std::size_t answer = 0; answer < ResultLines::kWholeEntry; ++answer) {
+        shownAnswers_[answer] =
+            onOneLine(toQString(classify::kResultSeparator) +
+                      toQString(ResultLines::answerText(static_cast<ResultLines::Answer>(answer))));
+    }
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+
+QModelIndex ResultListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= shownRows_ || column != 0 || parent.isValid()) return {};
+    return createIndex(row, 0);
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shownRows_) return {};
     const auto row = static_cast<std::size_t>(index.row());
-    if (row >= lines_.size()) return {};
-    QString shown = QString::fromStdU16String(lines_[row]);
-    // The entry stays one item; its CR LF shows as a line break.
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
-}
-
-void ResultListModel::noteTextLines(const std::u16string& line) {
-    const int lines = 1 + static_cast<int>(std::count(line.begin(), line.end(), u'\n'));
-    if (lines > maxTextLines_) {
-        maxTextLines_ = lines;
-        emit maxTextLinesChanged(lines);
-    }
-}
-
-void ResultListModel::appendLine(std::u16string line) {
-    const int row = rowCount();
-    beginInsertRows({}, row, row);
-    lines_.push_back(std::move(line));
-    endInsertRows();
-    noteTextLines(lines_.back());
-}
-
-void ResultListModel::appendLines(std::vector<std::u16string>&& lines) {
-    if (lines.empty()) return;
-    const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-    const std::size_t start = lines_.size();
-    if (lines_.empty()) {
-        lines_ = std::move(lines);
+    const ResultLines::Answer answer = lines_.answer(row);
+    if (answer == ResultLines::kWholeEntry) return onOneLine(toQString(lines_.entry(row)));
+    QString shown;
+    if (lines_.isWide()) {
+        shown = toQString(lines_.wideLine(row));
     } else {
-        lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
-                      std::make_move_iterator(lines.end()));
+        const std::string_view line = lines_.narrowLine(row);
+        shown = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     }
+    return shown + shownAnswers_[answer];
+}
+
+void ResultListModel::showAppended() {
+    // A view addresses rows with int: a list beyond that shows its first
+    // rows, and still saves every entry.
+    const int rows = static_cast<int>(std::min<std::size_t>(lines_.size(), std::numeric_limits<int>::max()));
+    if (rows == shownRows_) return;
+    beginInsertRows({}, shownRows_, rows - 1);
+    shownRows_ = rows;
     endInsertRows();
-    for (std::size_t i = start; i < lines_.size(); ++i) noteTextLines(lines_[i]);
 }
 
 }  // namespace numvora::ui

@@ -1,41 +1,38 @@
-// The lines of List1: result lines in the order they were added, held as
-// UTF-16 strings and turned into QStrings only for the rows on screen, so a
-// million lines cost one vector and no widget items.
+// The rows of List1 over the result list's entries: a QString is made only
+// for a row that is drawn, so a million lines cost the compact entries and no
+// widget items.
 #pragma once
 
-#include <cstddef>
-#include <span>
-#include <string>
-#include <vector>
+#include <array>
 
 #include <QAbstractListModel>
+#include <QString>
+
+#include "ui/result_list/result_lines.h"
 
 namespace numvora::ui {
 
 class ResultListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit ResultListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // Answered here, without the two virtual calls per row of the default.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void appendLine(std::u16string line);
-    // One insertion for the whole batch of lines.
-    void appendLines(std::vector<std::u16string>&& lines);
-
-    const std::vector<std::u16string>& lines() const { return lines_; }
-    // The most text lines any entry shows (a result line may hold CR LF).
-    int maxTextLines() const { return maxTextLines_; }
-
-signals:
-    void maxTextLinesChanged(int lines);
+    // The entries, to which a batch appends directly; the rows appended
+    // since the last call appear with showAppended(), in one insertion.
+    ResultLines& lines() { return lines_; }
+    const ResultLines& lines() const { return lines_; }
+    void showAppended();
 
 private:
-    void noteTextLines(const std::u16string& line);
-
-    std::vector<std::u16string> lines_;
-    int maxTextLines_ = 1;
+    ResultLines lines_;
+    int shownRows_ = 0;
+    // " → " and each answer as a row shows it, made once.
+    std::array<QString, ResultLines::kAnswerCount> shownAnswers_;
 };
 
 }  // namespace numvora::ui

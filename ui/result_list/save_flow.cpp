@@ -39,39 +39,40 @@ SaveFolders SaveFolders::forThisProgram() {
     return {QCoreApplication::applicationDirPath(), documents};
 }
 
-bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
-                 textio::Cp932Codec& codec) {
+bool offerToSave(const ResultLines& lines, const SaveServices& services, textio::Cp932Codec& codec,
+                 QWidget* owner) {
     if (lines.empty()) return false;
-    if (!services.prompts.askOkCancel(kSaveQuestion, kMessageBoxTitle)) return false;
+    if (!services.prompts.askOkCancel(owner, kSaveQuestion, kMessageBoxTitle)) return false;
 
     // A character that code page 932 cannot hold is written as "?" (and the
     // user told so) rather than making the whole list unsavable.
     std::string bytes;
-    const textio::ReplacedCharacters replaced = textio::encodeResultLinesReplacing(lines, codec, bytes);
+    const textio::ReplacedCharacters replaced = lines.encodeCp932(codec, bytes);
 
     for (;;) {
         // An installed program's folder is usually closed to the user.
         const QString folder = services.fileSystem.canCreateFilesIn(toPath(services.folders.programFolder))
                                    ? services.folders.programFolder
                                    : services.folders.documentsFolder;
-        const std::optional<QString> chosen = services.prompts.chooseSaveFile(folder, kProposedFileName);
+        const std::optional<QString> chosen =
+            services.prompts.chooseSaveFile(owner, folder, kProposedFileName);
         if (!chosen) return false;
 
         // ".txt" is added whatever the chosen name ends in.
         const QString target = *chosen + QStringLiteral(".txt");
         if (services.fileSystem.exists(toPath(target)) &&
-            !services.prompts.askYesNo(overwriteQuestion(*chosen), kOverwriteTitle)) {
+            !services.prompts.askYesNo(owner, overwriteQuestion(*chosen), kOverwriteTitle)) {
             continue;
         }
 
         const textio::WriteOutcome written = services.fileSystem.write(toPath(target), bytes);
         if (written.ok) {
             if (replaced.count > 0)
-                services.prompts.warning(replacementMessage(target, replaced), kMessageBoxTitle);
+                services.prompts.warning(owner, replacementMessage(target, replaced), kMessageBoxTitle);
             return true;
         }
         // Never lose the list in silence: say why, and offer the dialog again.
-        services.prompts.warning(failureMessage(target, written.reason), kMessageBoxTitle);
+        services.prompts.warning(owner, failureMessage(target, written.reason), kMessageBoxTitle);
     }
 }
 

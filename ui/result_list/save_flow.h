@@ -3,7 +3,6 @@
 // but the user's own cancelling leading back to the dialog.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include <QString>
@@ -11,6 +10,7 @@
 #include "textio/text_codec.h"
 #include "ui/prompts/prompts.h"
 #include "ui/result_list/file_system.h"
+#include "ui/result_list/result_lines.h"
 
 namespace numvora::ui {
 
@@ -34,8 +34,9 @@ struct SaveServices {
     SaveFolders folders;
 };
 
-// Runs the whole flow for lines; returns whether a file was written.
-bool offerToSave(std::span<const std::u16string> lines, const SaveServices& services,
-                 textio::Cp932Codec& codec);
+// Runs the whole flow for lines, its prompts owned by owner; returns whether
+// a file was written.
+bool offerToSave(const ResultLines& lines, const SaveServices& services, textio::Cp932Codec& codec,
+                 QWidget* owner);
 
 }  // namespace numvora::ui

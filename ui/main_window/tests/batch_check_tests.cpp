@@ -26,7 +26,7 @@ constexpr float kNumberBoxWidth = 1275.0F;
 // The two windows as state: a label that sizes itself to its caption, a
 // number box of 11 characters whose every change empties the label, a list
 // and a window whose widths the toolkit rounds to whole pixels.
-class SimulatedWindows : public BatchWindows {
+class SimulatedWindows : public BatchMainWindow {
 public:
     // Width of a caption: a fixed width per character, or one set by a test.
     std::map<std::u16string, float> widths;
@@ -82,32 +82,45 @@ public:
         ++widthQueries[std::u16string(text)];
         return labelWidthOf(text);
     }
-    float numberBoxWidth() override { return kNumberBoxWidth; }
-    void appendResultLines(std::vector<std::u16string>&& lines) override {
-        list.insert(list.end(), lines.begin(), lines.end());
-    }
-    void setListWidth(float width) override {
-        resizes.push_back("list " + std::to_string(width));
-        listW = pixelRounded(width);
-    }
-    float listWidth() override { return listW; }
-    void setWindowWidth(float width) override {
-        resizes.push_back("window " + std::to_string(width));
-        windowW = pixelRounded(width);
-    }
-    float windowClientWidth() override { return windowW - 2 * kPixel; }
-    void setListLeft(float left) override {
-        resizes.push_back("left " + std::to_string(left));
-        listL = left;
-    }
-    void showResultWindow() override { shown = true; }
+    float numberBoxWidth() const override { return kNumberBoxWidth; }
+    float leftEdge() const override { return 0.0F; }
+
+    // The result list window, on the same state.
+    class ListWindow final : public BatchListWindow {
+    public:
+        explicit ListWindow(SimulatedWindows& w) : w_(w) {}
+        ResultLines& resultLines() override { return store_; }
+        void showAppendedLines() override {
+            while (w_.list.size() < store_.size()) w_.list.push_back(store_.entry(w_.list.size()));
+        }
+        void setListWidth(float width) override {
+            w_.resizes.push_back("list " + std::to_string(width));
+            w_.listW = pixelRounded(width);
+        }
+        float listWidth() const override { return w_.listW; }
+        void setOuterWidth(float width) override {
+            w_.resizes.push_back("window " + std::to_string(width));
+            w_.windowW = pixelRounded(width);
+        }
+        float clientWidth() const override { return w_.windowW - 2 * kPixel; }
+        void setListLeft(float left) override {
+            w_.resizes.push_back("left " + std::to_string(left));
+            w_.listL = left;
+        }
+        void setLeft(float) override {}
+        void showInFront() override { w_.shown = true; }
+
+    private:
+        SimulatedWindows& w_;
+        ResultLines store_;
+    } listWindow{*this};
 };
 
-void runLines(BatchWindows& windows, const std::vector<std::u16string>& lines) {
-    BatchCheck batch(windows);
+void runLines(SimulatedWindows& windows, const std::vector<std::u16string>& lines) {
+    BatchCheck batch(windows, windows.listWindow);
     for (const auto& line : lines) batch.checkLine(line);
     batch.finish();
-    windows.showResultWindow();
+    windows.listWindow.showInFront();
 }
 
 // Every step applied to the windows as it comes, line by line.
@@ -117,19 +130,21 @@ void runLinesStepByStep(SimulatedWindows& windows, const std::vector<std::u16str
     for (const auto& line : lines) {
         classify::Check(windows, line, 1);
         if (windows.caption.empty()) windows.setCaptionText(kErrorMark);
-        windows.appendResultLines({classify::resultLine(line, windows.caption)});
+        windows.listWindow.resultLines().appendEntry(classify::resultLine(line, windows.caption));
+        windows.listWindow.showAppendedLines();
         const auto estimate = static_cast<std::int16_t>(
             std::nearbyint(windows.captionWidth() + windows.numberBoxWidth() + 50.0F));
         if (estimate > maximum) {
             maximum = estimate;
-            windows.setListWidth(static_cast<float>(estimate + 100));
-            windows.setWindowWidth(windows.listWidth() + 100.0F);
-            windows.setListLeft((windows.windowClientWidth() - windows.listWidth()) / 2.0F);
+            BatchListWindow& list = windows.listWindow;
+            list.setListWidth(static_cast<float>(estimate + 100));
+            list.setOuterWidth(list.listWidth() + 100.0F);
+            list.setListLeft((list.clientWidth() - list.listWidth()) / 2.0F);
         }
         windows.setCaptionText(u"");
     }
     windows.setCaptionText(u"");
-    windows.showResultWindow();
+    windows.listWindow.showInFront();
 }
 
 TEST(BatchCheck, MixedLinesGiveTheirResultLinesInOrder) {
@@ -185,7 +200,7 @@ TEST(BatchCheck, WidthEstimateRoundsHalvesToEven) {
                           Case{2.6F, 1428.0F}}) {
         SimulatedWindows windows;
         windows.widths[std::u16string(kErrorMark)] = c.labelWidth;
-        BatchCheck batch(windows);
+        BatchCheck batch(windows, windows.listWindow);
         batch.checkLine(u"x");
         ASSERT_FALSE(windows.resizes.empty());
         EXPECT_EQ(windows.resizes.front(), "list " + std::to_string(c.listWidth)) << c.labelWidth;
@@ -205,7 +220,7 @@ TEST(BatchCheck, WidthsBeyondSixteenBitsFail) {
                           Case{40000.0F, true}}) {
         SimulatedWindows windows;
         windows.widths[std::u16string(kErrorMark)] = c.estimate - base;
-        BatchCheck batch(windows);
+        BatchCheck batch(windows, windows.listWindow);
         if (c.fails) {
             EXPECT_THROW(batch.checkLine(u"x"), BatchFailure) << c.estimate;
             // The caption keeps the answer of the failed line.
@@ -220,7 +235,7 @@ TEST(BatchCheck, WidthsBeyondSixteenBitsFail) {
 
 TEST(BatchCheck, LineOverSixteenBitsFailsAndEarlierLinesStay) {
     SimulatedWindows windows;
-    BatchCheck batch(windows);
+    BatchCheck batch(windows, windows.listWindow);
     batch.checkLine(std::u16string(32767, u'1'));  // the longest line that can be checked
     EXPECT_THROW(batch.checkLine(std::u16string(32768, u'1')), classify::TextTooLong);
     batch.flush();

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include "classify/captions.h"
 #include "classify/check.h"
@@ -83,18 +84,19 @@ public:
     explicit ObservedPrompts(ScriptedPrompts& script) : script_(script) {}
     std::function<void()> onWarning;
 
-    void warning(const QString& text, const QString& title) override {
+    void warning(QWidget* owner, const QString& text, const QString& title) override {
         if (onWarning) onWarning();
-        script_.warning(text, title);
+        script_.warning(owner, text, title);
     }
-    bool askOkCancel(const QString& text, const QString& title) override {
-        return script_.askOkCancel(text, title);
+    bool askOkCancel(QWidget* owner, const QString& text, const QString& title) override {
+        return script_.askOkCancel(owner, text, title);
     }
-    bool askYesNo(const QString& text, const QString& title) override {
-        return script_.askYesNo(text, title);
+    bool askYesNo(QWidget* owner, const QString& text, const QString& title) override {
+        return script_.askYesNo(owner, text, title);
     }
-    std::optional<QString> chooseSaveFile(const QString& folder, const QString& proposedName) override {
-        return script_.chooseSaveFile(folder, proposedName);
+    std::optional<QString> chooseSaveFile(QWidget* owner, const QString& folder,
+                                          const QString& proposedName) override {
+        return script_.chooseSaveFile(owner, folder, proposedName);
     }
 
 private:
@@ -155,7 +157,7 @@ public:
     }
     Lines listed() {
         Form2* window = form->existingForm2();
-        return window != nullptr ? window->lines() : Lines{};
+        return window != nullptr ? window->lines().entries() : Lines{};
     }
 
     void singleCheck(const QString& number) {
@@ -431,6 +433,84 @@ TEST_F(BatchDropTest, SavedListHasTheCommandsBytesForTheSameFile) {
     const QByteArray printed = check.readAllStandardOutput();
     EXPECT_FALSE(saved.empty());
     EXPECT_EQ(saved, printed.toStdString());
+}
+
+// Drags routed as the platform routes them: to the window, which hands them
+// to the control under the pointer that takes drops.
+struct RoutedDrag {
+    bool entered = false;
+    Qt::DropAction enterAction = Qt::IgnoreAction;
+    bool dropped = false;
+    Qt::DropAction dropAction = Qt::IgnoreAction;
+};
+
+RoutedDrag dragOnto(QWidget& target, const QMimeData& data, Qt::DropActions offered) {
+    QWindow* window = target.window()->windowHandle();
+    const QPointF at = target.mapTo(target.window(), target.rect().center());
+    QDragEnterEvent enter(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return {enter.isAccepted(), enter.dropAction(), drop.isAccepted(), drop.dropAction()};
+}
+
+TEST_F(BatchDropTest, ADropIsTakenOnlyAsACopy) {
+    const fs::path file = writeFile("copy.txt", "09012345678\r\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(q(file.u16string()))});
+    struct Case {
+        Qt::DropActions offered;
+        bool taken;
+    };
+    for (const Case& c : {Case{Qt::CopyAction | Qt::MoveAction, true}, Case{Qt::CopyAction, true},
+                          Case{Qt::MoveAction, false}, Case{Qt::LinkAction, false}}) {
+        const std::size_t before = listed().size();
+        const RoutedDrag drag = dragOnto(*form->cmdE, data, c.offered);
+        EXPECT_EQ(drag.entered, c.taken) << c.offered;
+        EXPECT_EQ(drag.dropped, c.taken) << c.offered;
+        if (c.taken) {
+            EXPECT_EQ(drag.enterAction, Qt::CopyAction) << c.offered;
+            EXPECT_EQ(drag.dropAction, Qt::CopyAction) << c.offered << ": never a move";
+        }
+        EXPECT_EQ(listed().size(), before + (c.taken ? 1 : 0)) << c.offered;
+    }
+}
+
+TEST_F(BatchDropTest, DropsOntoTheBoxTheLabelOrTheWindowDoNothing) {
+    const fs::path file = writeFile("box.txt", "09012345678\r\n");
+    // As a file manager drags a file: its address also as plain text.
+    const QUrl url = QUrl::fromLocalFile(q(file.u16string()));
+    QMimeData data;
+    data.setUrls({url});
+    data.setText(url.toString());
+    singleCheck(QStringLiteral("09012345678"));
+    for (QWidget* target : {static_cast<QWidget*>(form->txtT), static_cast<QWidget*>(form->lblC),
+                            static_cast<QWidget*>(form.get())}) {
+        const RoutedDrag drag = dragOnto(*target, data, Qt::CopyAction | Qt::MoveAction);
+        EXPECT_FALSE(drag.entered) << target->objectName().toStdString();
+        EXPECT_FALSE(drag.dropped) << target->objectName().toStdString();
+        EXPECT_EQ(form->txtT->text(), QStringLiteral("09012345678"));
+        EXPECT_EQ(form->caption(), kTokai) << "the answer stays";
+        EXPECT_TRUE(listed().empty());
+    }
+}
+
+TEST_F(BatchDropTest, EveryPromptBelongsToTheWindowWhoseActionOpenedIt) {
+    singleCheck(QStringLiteral("123"));           // the check's input error
+    dropLines("second.txt", u"06012345678\r\n");  // the second-digit box in a batch
+    dropFile(folder());                           // the file error
+    const fs::path existing = writeFile("taken.txt", "x");
+    script.thenAnswer(true).thenChoose(q((folder() / "taken").u16string())).thenAnswer(true);
+    Form2* window = &list();
+    window->close();
+
+    const std::vector<PromptRecord>& records = script.records();
+    ASSERT_EQ(records.size(), 6U);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(records[i].owner, form.get()) << i;
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(records[i].owner, window) << i;
+    EXPECT_EQ(records[4].kind, PromptKind::SaveDialog);
+    EXPECT_EQ(records[5].kind, PromptKind::YesNo);
+    EXPECT_EQ(fileBytes(existing), cp932(u"06012345678 → エラー\r\n"));
 }
 
 }  // namespace

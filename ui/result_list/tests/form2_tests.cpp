@@ -54,32 +54,43 @@ TEST_F(Form2Test, ComesIntoBeingHiddenWithTheDesignedWindowAndList) {
 
 TEST_F(Form2Test, LinesStayInTheOrderAddedOneEntryEach) {
     form->appendLine(u"b → エラー");
-    form->appendLines({u"a → エラー", kTwoLines});
+    form->appendLine(u"a → エラー");
+    form->appendLine(kTwoLines);
     form->appendLine(u" → エラー");
     ASSERT_EQ(form->lines().size(), 4U);
-    EXPECT_EQ(form->lines()[0], u"b → エラー");
-    EXPECT_EQ(form->lines()[2], kTwoLines) << "kept with its CR LF for saving";
+    EXPECT_EQ(form->lines().entry(0), u"b → エラー");
+    EXPECT_EQ(form->lines().entry(2), kTwoLines) << "kept with its CR LF for saving";
     EXPECT_EQ(shownLines(),
               (QStringList{QStringLiteral("b → エラー"), QStringLiteral("a → エラー"),
-                           QStringLiteral("02046312345 → 東京ウェブリンク\n(東京、神奈川、千葉、埼玉)"),
+                           QStringLiteral("02046312345 → 東京ウェブリンク (東京、神奈川、千葉、埼玉)"),
                            QStringLiteral(" → エラー")}));
 }
 
-TEST_F(Form2Test, RowsGrowToShowTheTwoLineCaptionWhole) {
-    form->show();
-    form->appendLines({u"a → エラー", u"b → エラー"});
-    QCoreApplication::processEvents();
-    const QFontMetrics metrics(form->List1->font());
-    const int oneLineRow = form->List1->visualRect(form->List1->model()->index(0, 0)).height();
-    EXPECT_GE(oneLineRow, metrics.height());
-    EXPECT_LT(oneLineRow, 2 * metrics.height());
+// A two-line answer neither makes its own row taller nor every other row
+// (the view measures uniform rows on one of them), wherever it stands.
+TEST_F(Form2Test, EveryRowIsOneTextLineHighWithOrWithoutATwoLineAnswer) {
+    const std::vector<std::vector<std::u16string>> orders = {
+        {u"a → エラー", kTwoLines, u"c → エラー"},
+        {u"a → エラー", u"c → エラー", kTwoLines},
+        {kTwoLines},
+    };
+    for (const auto& order : orders) {
+        auto list = std::make_unique<Form2>(services);
+        list->show();
+        list->appendLine(u"x → エラー");
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(list->List1->font());
+        const int oneLineRow = list->List1->visualRect(list->List1->model()->index(0, 0)).height();
+        EXPECT_GE(oneLineRow, metrics.height());
+        EXPECT_LT(oneLineRow, metrics.height() + metrics.lineSpacing());
 
-    form->appendLine(kTwoLines);
-    form->appendLine(u"c → エラー");  // the last row, on which uniform sizes are measured
-    QCoreApplication::processEvents();
-    for (int row = 0; row < 4; ++row) {
-        const QRect rect = form->List1->visualRect(form->List1->model()->index(row, 0));
-        EXPECT_GE(rect.height(), metrics.height() + metrics.lineSpacing()) << row;
+        for (const auto& line : order) list->appendLine(line);
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* model = list->List1->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            EXPECT_EQ(list->List1->visualRect(model->index(row, 0)).height(), oneLineRow) << row;
+            EXPECT_FALSE(model->index(row, 0).data().toString().contains(QLatin1Char('\n'))) << row;
+        }
     }
 }
 

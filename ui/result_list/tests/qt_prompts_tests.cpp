@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTimer>
 
 #include "ui/prompts/qt_prompts.h"
@@ -57,7 +60,7 @@ protected:
 TEST_F(QtPromptsTest, WarningHasTheWarningIconAndOkOnly) {
     BoxSeen seen;
     answerBox(seen, QMessageBox::Ok);
-    prompts.warning(QStringLiteral("11桁で入力してください。"), QStringLiteral("Numvora Ver 2.0.2"));
+    prompts.warning(nullptr, QStringLiteral("11桁で入力してください。"), QStringLiteral("Numvora Ver 2.0.2"));
     EXPECT_EQ(seen.title, QStringLiteral("Numvora Ver 2.0.2"));
     EXPECT_EQ(seen.text, QStringLiteral("11桁で入力してください。"));
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
@@ -68,18 +71,18 @@ TEST_F(QtPromptsTest, WarningHasTheWarningIconAndOkOnly) {
 TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     BoxSeen seen;
     answerBox(seen, QMessageBox::Ok);
-    EXPECT_TRUE(
-        prompts.askOkCancel(QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
+    EXPECT_TRUE(prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"),
+                                    QStringLiteral("Numvora Ver 2.0.2")));
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(seen.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")}));
 
     answerBox(seen, QMessageBox::Cancel);
-    EXPECT_FALSE(
-        prompts.askOkCancel(QStringLiteral("txtに保存しますか ?"), QStringLiteral("Numvora Ver 2.0.2")));
+    EXPECT_FALSE(prompts.askOkCancel(nullptr, QStringLiteral("txtに保存しますか ?"),
+                                     QStringLiteral("Numvora Ver 2.0.2")));
 
     answerBox(seen, QMessageBox::No);
-    EXPECT_FALSE(prompts.askYesNo(QStringLiteral("aは既に存在しています。\r\n上書きしますか？"),
+    EXPECT_FALSE(prompts.askYesNo(nullptr, QStringLiteral("aは既に存在しています。\r\n上書きしますか？"),
                                   QStringLiteral("上書き確認")));
     EXPECT_EQ(seen.title, QStringLiteral("上書き確認"));
     EXPECT_EQ(seen.text, QStringLiteral("aは既に存在しています。\n上書きしますか？"));
@@ -88,7 +91,7 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     EXPECT_EQ(seen.buttonTexts, (QStringList{QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
 
     answerBox(seen, QMessageBox::Yes);
-    EXPECT_TRUE(prompts.askYesNo(QStringLiteral("?"), QStringLiteral("上書き確認")));
+    EXPECT_TRUE(prompts.askYesNo(nullptr, QStringLiteral("?"), QStringLiteral("上書き確認")));
 }
 
 TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwriteQuestion) {
@@ -109,15 +112,57 @@ TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwrit
         });
     };
     inspect(false);
-    EXPECT_EQ(prompts.chooseSaveFile(folder, QStringLiteral("carriL")), std::nullopt);
+    EXPECT_EQ(prompts.chooseSaveFile(nullptr, folder, QStringLiteral("carriL")), std::nullopt);
     EXPECT_EQ(seenFolder, QDir(folder).absolutePath());
     EXPECT_EQ(seenName, QStringLiteral("carriL"));
     EXPECT_FALSE(confirmsOverwrite);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
 
     inspect(true);
-    EXPECT_EQ(prompts.chooseSaveFile(folder, QStringLiteral("carriL")),
+    EXPECT_EQ(prompts.chooseSaveFile(nullptr, folder, QStringLiteral("carriL")),
               QDir(folder).filePath(QStringLiteral("carriL")));
+}
+
+// A window manager cuts a title wider than its box: the shortest boxes the
+// program shows are still wide enough for the whole title and the title
+// bar's buttons.
+TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsWholeTitle) {
+    const QString title = QStringLiteral("Numvora Ver 2.0.2");
+    for (const QString& text :
+         {QStringLiteral("ファイルエラー"), QStringLiteral("11桁で入力してください。")}) {
+        int boxWidth = 0;
+        int needed = 0;
+        whenModal([&](QWidget* modal) {
+            boxWidth = modal->width();
+            const int titleBar = modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
+            needed = QFontMetrics(modal->font()).horizontalAdvance(title) + 3 * titleBar;
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        });
+        prompts.warning(nullptr, text, title);
+        EXPECT_GE(boxWidth, needed) << text.toStdString();
+    }
+}
+
+// Each box and the dialog open as children of the window they belong to, so
+// that they stay in front of it and open over it.
+TEST_F(QtPromptsTest, EveryPromptOpensAsAChildOfItsOwner) {
+    QWidget owner;
+    owner.show();
+    const std::vector<std::function<void()>> prompting = {
+        [&] { prompts.warning(&owner, QStringLiteral("ファイルエラー"), QStringLiteral("t")); },
+        [&] { (void)prompts.askOkCancel(&owner, QStringLiteral("?"), QStringLiteral("t")); },
+        [&] { (void)prompts.askYesNo(&owner, QStringLiteral("?"), QStringLiteral("t")); },
+        [&] { (void)prompts.chooseSaveFile(&owner, QDir::tempPath(), QStringLiteral("carriL")); },
+    };
+    for (std::size_t i = 0; i < prompting.size(); ++i) {
+        const QWidget* parent = nullptr;
+        whenModal([&parent](QWidget* modal) {
+            parent = modal->parentWidget();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        prompting[i]();
+        EXPECT_EQ(parent, &owner) << i;
+    }
 }
 
 }  // namespace

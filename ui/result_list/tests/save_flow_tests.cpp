@@ -43,7 +43,7 @@ protected:
     SaveServices services() { return {prompts, files, {program.path(), documents.path()}}; }
     QString inProgram(const QString& name) const { return program.filePath(name); }
     fs::path pathInProgram(const QString& name) const { return fs::path(inProgram(name).toStdU16String()); }
-    bool run() { return offerToSave(lines, services(), *codec); }
+    bool run() { return offerToSave(ResultLines::ofEntries(lines), services(), *codec, nullptr); }
 
     std::vector<PromptKind> kinds() const {
         std::vector<PromptKind> out;
@@ -218,7 +218,8 @@ TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
         SCOPED_TRACE(c.why);
         prompts.clearRecords();
         prompts.thenAnswer(true).thenChoose(documents.filePath(QStringLiteral("carriL")));
-        EXPECT_TRUE(offerToSave(lines, {prompts, files, {c.folder, documents.path()}}, *codec));
+        EXPECT_TRUE(offerToSave(ResultLines::ofEntries(lines), {prompts, files, {c.folder, documents.path()}},
+                                *codec, nullptr));
         const PromptRecord& dialog = prompts.records().at(1);
         EXPECT_EQ(dialog.folder, documents.path());
         EXPECT_EQ(dialog.proposedName, QStringLiteral("carriL"));
