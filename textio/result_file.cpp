@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "textio/describe.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -17,10 +19,6 @@ namespace numvora::textio {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string errnoReason(int error, const char* fallback) {
-    return error != 0 ? std::generic_category().message(error) : std::string(fallback);
-}
 
 WriteOutcome failure(std::string reason) { return WriteOutcome{false, std::move(reason)}; }
 
@@ -76,12 +74,6 @@ private:
     fs::path path_;
     bool committed_ = false;
 };
-
-std::string codePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
-}
 
 fs::path temporaryPathBeside(const fs::path& folder, const fs::path& target, unsigned salt) {
     char suffix[16];

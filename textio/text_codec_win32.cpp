@@ -31,18 +31,6 @@ bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x8
 // Bytes below 0x40 are neither lead nor trail bytes: a piece may end after one.
 bool endsCharacter(unsigned char b) { return b < 0x40; }
 
-// The platform maps the single bytes 80, A0 and FD to FF to U+0080 and
-// U+F8F0 to U+F8F3, which the published code page 932 table leaves
-// undefined.  They are treated as undefined in both directions, so that a
-// file reads and a list saves to the same bytes on every platform.
-bool isPlatformOnlyCharacter(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
-bool holdsPlatformOnlyCharacter(std::u16string_view text) {
-    for (const char16_t c : text) {
-        if (isPlatformOnlyCharacter(c)) return true;
-    }
-    return false;
-}
-
 // Appends the decoded bytes; false (out unchanged) when they hold an invalid
 // or unassigned sequence.
 bool tryDecode(std::string_view bytes, std::u16string& out) {
@@ -54,7 +42,7 @@ bool tryDecode(std::string_view bytes, std::u16string& out) {
     out.resize(start + static_cast<std::size_t>(needed));
     const int written = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.data(), inSize,
                                             reinterpret_cast<wchar_t*>(out.data() + start), needed);
-    if (written != needed || holdsPlatformOnlyCharacter(std::u16string_view(out).substr(start))) {
+    if (written != needed) {
         out.resize(start);
         return false;
     }
@@ -65,7 +53,8 @@ bool tryDecode(std::string_view bytes, std::u16string& out) {
 // character; an invalid or unassigned character becomes one replacement
 // character, and a lead byte without a valid trail byte becomes one by itself
 // (the byte after it starts the next character, so a line end is never
-// swallowed).
+// swallowed).  An unassigned pair whose second byte is ASCII is a broken lead
+// byte and then that character, which is kept.
 void decodeByCharacter(std::string_view bytes, std::u16string& out) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -79,7 +68,10 @@ void decodeByCharacter(std::string_view bytes, std::u16string& out) {
             }
             length = 2;
         }
-        if (!tryDecode(bytes.substr(i, length), out)) out.push_back(kReplacement);
+        if (!tryDecode(bytes.substr(i, length), out)) {
+            out.push_back(kReplacement);
+            if (length == 2 && static_cast<unsigned char>(bytes[i + 1]) < 0x80) length = 1;
+        }
         i += length;
     }
 }
@@ -100,7 +92,6 @@ std::size_t pieceEnd(std::string_view bytes, std::size_t begin) {
 // equivalent (out unchanged).
 bool tryEncode(std::u16string_view text, std::string& out) {
     if (text.empty()) return true;
-    if (holdsPlatformOnlyCharacter(text)) return false;
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int inSize = static_cast<int>(text.size());
     BOOL usedDefault = FALSE;

@@ -97,8 +97,14 @@ TEST(CheckCommand, ReadsCodePage932WithoutAMark) {
     const Result r =
         run({},
             "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57"
-            "\r\n\x80\r\n");
-    EXPECT_EQ(r.out, "０９０１２３４５６７８ → ツーカーセルラー 東海\n\uFFFD → エラー\n");
+            "\r\n\x81\r\n\x85@\r\n\x80\xA0\xFD\xFE\xFF\r\n");
+    EXPECT_EQ(r.out,
+              "０９０１２３４５６７８ → ツーカーセルラー 東海\n\uFFFD → エラー\n\uFFFD@ → エラー\n"
+              "\u0080\uF8F0\uF8F1\uF8F2\uF8F3 → エラー\n");
+    // The bytes that Windows maps go back out as they came.
+    const Result cp932 = run({"--encoding", "cp932"}, "\x80\xA0\xFD\xFE\xFF\r\n");
+    EXPECT_EQ(cp932.out, "\x80\xA0\xFD\xFE\xFF \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
+    EXPECT_EQ(cp932.status, 1);
 }
 
 TEST(CheckCommand, CsvQuotesWhereNeeded) {
@@ -200,7 +206,8 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
 // The help is text for people and goes to its own stream; the records'
 // stream gets nothing from it.
 TEST(CheckCommand, HelpAndMessagesGoToTheirOwnStreams) {
-    std::istringstream in("0901234567\r\n");
+    std::istringstream input("0901234567\r\n");
+    textio::StreamSource in(input);
     std::ostringstream out, help, err;
     EXPECT_EQ(runCheckCommand({"--help"}, {in, out, help, err}), 0);
     EXPECT_TRUE(help.str().starts_with("Usage: numvora-check ")) << help.str();

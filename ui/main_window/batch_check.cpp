@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <limits>
 
 #include "classify/captions.h"
 #include "classify/result_line.h"
+#include "textio/input_file.h"
 #include "textio/line_reader.h"
 
 namespace numvora::ui {
@@ -14,7 +14,6 @@ namespace numvora::ui {
 namespace {
 
 constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
-constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
 // A width as a 16-bit count of twips: rounded to the nearest, halves to the
 // even neighbour; beyond 16 bits is a failure.
@@ -117,32 +116,45 @@ void BatchCheck::showWarning(std::u16string_view text, std::u16string_view title
     windows_.showWarning(text, title);
 }
 
+namespace {
+
+// Hands the lines of the dropped file to the batch.  A line that is
+// already certain to be too long for the check fails at once, as the check
+// would, without being read whole.
+class DroppedLines final : public textio::LineSink {
+public:
+    explicit DroppedLines(BatchCheck& batch) : batch_(batch) {}
+    void line(const textio::LineText& text, textio::LinePart part) override {
+        if (part != textio::LinePart::Whole) throw BatchFailure("line longer than 32767 characters");
+        batch_.checkLine(text.utf16(widened_));
+    }
+
+private:
+    BatchCheck& batch_;
+    std::u16string widened_;
+};
+
+// Opens the dropped file, then starts the batch (so that a file that cannot
+// be opened leaves the caption as it was) and reads the file into it.  Only
+// a regular file: a named pipe or a device could keep the window waiting for
+// ever.
+void checkDroppedFile(const std::filesystem::path& file, textio::Cp932Codec& codec, BatchWindows& windows,
+                      std::optional<BatchCheck>& batch) {
+    textio::InputFile in = textio::InputFile::open(file, textio::InputFile::Accept::RegularFileOnly);
+    batch.emplace(windows);
+    textio::LineChunkReader reader(codec, classify::kMaxCheckedLength);
+    DroppedLines lines(*batch);
+    textio::readLines(in, reader, lines);
+}
+
+}  // namespace
+
 bool runBatch(BatchWindows& windows, const std::optional<std::filesystem::path>& file,
               textio::Cp932Codec& codec) {
     std::optional<BatchCheck> batch;
     try {
         if (!file) throw BatchFailure("no file in the dropped data");
-        std::ifstream in = textio::openForReading(*file);
-        batch.emplace(windows);
-        // Piece by piece, so that a large file is never held whole.
-        textio::LineChunkReader reader(codec);
-        std::string piece(kReadPieceSize, '\0');
-        const auto checkAll = [&](const textio::Lines& lines) {
-            for (std::size_t i = 0; i < lines.size(); ++i) batch->checkLine(lines[i]);
-        };
-        while (in) {
-            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-            const auto got = static_cast<std::size_t>(in.gcount());
-            if (got > 0) checkAll(reader.feed(std::string_view(piece.data(), got)));
-            // A line that is already certain to be too long for the check
-            // fails here, as the check would, without being read whole.
-            if (reader.pendingLineMinimumLength() > classify::kMaxCheckedLength) {
-                throw BatchFailure("line longer than 32767 characters");
-            }
-        }
-        if (in.bad()) throw textio::ReadFailure(textio::lastReadFailureReason());
-        checkAll(reader.finish());
-        in.close();
+        checkDroppedFile(*file, codec, windows, batch);
         batch->finish();
         windows.showResultWindow();
         return true;
