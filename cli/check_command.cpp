@@ -198,7 +198,7 @@ public:
     void flushAfterOutOfMemory() noexcept {
         try {
             writer_.flush();
-        } catch (...) {  // NOLINT(bugprone-empty-catch): the message that follows says enough
+        } catch (...) {  // the message that follows says enough
         }
         diagnostics_.flush();
     }

@@ -145,7 +145,7 @@ TEST_F(CommandProcess, AnInputThatIsTheOutputFileIsRefused) {
 // Reads from fd until text holds want or the deadline passes (a guard
 // against hanging, not a measurement).
 bool readUntil(int fd, std::string& text, const std::string& want) {
-    for (int rounds = 0; rounds < 200 && text.find(want) == std::string::npos; ++rounds) {
+    for (int rounds = 0; rounds < 50 && text.find(want) == std::string::npos; ++rounds) {
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) continue;
         char buffer[4096];

@@ -159,9 +159,10 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
          "\xFF\xFE"},
     };
     for (const auto& c : cases) {
-        std::string lineEnd = c.mark == "\xFF\xFE" ? "\r\0\n\0"s : "\r\n";
-        std::string shortLine = c.mark == "\xFF\xFE" ? "1\0"s : "1";
-        const std::string bytes = c.mark + shortLine + lineEnd + c.line + lineEnd + shortLine;
+        const std::string lineEnd = c.mark == "\xFF\xFE" ? "\r\0\n\0"s : "\r\n";
+        const std::string shortLine = c.mark == "\xFF\xFE" ? "1\0"s : "1";
+        std::string bytes = c.mark;
+        bytes.append(shortLine).append(lineEnd).append(c.line).append(lineEnd).append(shortLine);
         for (std::size_t pieceSize : {std::size_t{7}, std::size_t{100}, std::size_t{1001}}) {
             const Collected read = readInPieces(bytes, pieceSize, 300);
             ASSERT_EQ(read.lines.size(), 3U) << c.name << " in pieces of " << pieceSize;
@@ -172,7 +173,8 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
             EXPECT_GT(read.inPieces[1], 2) << c.name;
             EXPECT_EQ(read.inPieces[2], 0);
             // Never more held than the limit's worth and one input piece.
-            for (const std::size_t size : read.pieceSizes) EXPECT_LE(size, 3 * 300 + pieceSize) << c.name;
+            for (const std::size_t size : read.pieceSizes)
+                EXPECT_LE(size, std::size_t{3 * 300} + pieceSize) << c.name;
         }
     }
     // At the limit a line still comes whole.
