@@ -59,6 +59,11 @@ void decodeByCharacter(std::string_view bytes, std::u16string& out) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        if (isWindowsOnlyByte(b)) {  // not every version of the platform maps them
+            out.push_back(windowsOnlyCharacter(b));
+            ++i;
+            continue;
+        }
         std::size_t length = 1;
         if (isLeadByte(b)) {
             if (i + 1 >= bytes.size() || !isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
@@ -117,6 +122,11 @@ std::optional<EncodeFailure> encodeByCharacter(std::u16string_view text, std::si
     std::size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
+        if (isWindowsOnlyCharacter(c)) {  // not every version of the platform maps them
+            out.push_back(windowsOnlyByte(c));
+            ++i;
+            continue;
+        }
         if (startsSurrogatePair(text, i)) {
             // No character outside the Basic Multilingual Plane is in code page 932.
             return EncodeFailure{offset + i, codePointAt(text, i)};
@@ -147,7 +157,9 @@ public:
             std::size_t end = begin + kPieceSize < text.size() ? begin + kPieceSize : text.size();
             if (end < text.size() && isLowSurrogate(text[end])) --end;  // keep a pair together
             const std::u16string_view piece = text.substr(begin, end - begin);
-            if (!tryEncode(piece, out)) return encodeByCharacter(piece, begin, out);
+            if (!tryEncode(piece, out)) {
+                if (auto failure = encodeByCharacter(piece, begin, out)) return failure;
+            }
             begin = end;
         }
         return std::nullopt;
