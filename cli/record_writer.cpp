@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "classify/captions.h"
+#include "classify/check.h"
 #include "classify/result_line.h"
 #include "textio/describe.h"
 #include "textio/unicode_forms.h"
@@ -157,9 +158,13 @@ std::optional<char32_t> RecordWriter::appendCsvQuoted(const textio::LineText& te
 std::optional<char32_t> RecordWriter::write(const textio::LineText& line,
                                             std::optional<classify::Code> answer) {
     std::optional<char32_t> unwritable;
+    // A line too long to check is quoted whether it comes whole or in
+    // pieces (writeOverLimitPiece), so that its record does not depend on
+    // how it was read.
     const bool quoted = format_ == OutputFormat::Csv &&
-                        (line.isAscii() ? line.ascii().find_first_of(",\"\r\n") != std::string_view::npos
-                                        : needsCsvQuotes(line.decoded()));
+                        (line.size() > classify::kMaxCheckedLength ||
+                         (line.isAscii() ? line.ascii().find_first_of(",\"\r\n") != std::string_view::npos
+                                         : needsCsvQuotes(line.decoded())));
     if (quoted) {
         append("\"");
         unwritable = appendCsvQuoted(line);

@@ -232,11 +232,11 @@ void LineChunkReader::endLine(std::u16string_view segment, LineSink& sink) {
 // Hands on the unended line held so far, up to its last whole character, as
 // a piece of a line over the limit.
 void LineChunkReader::handOverLimitPiece(LineSink& sink) {
-    overLimit_ = true;
     if (encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE) {
         std::size_t length = carry16_.size();
         if (length > 0 && isHighSurrogate(carry16_[length - 1])) --length;  // keep a pair together
         if (length == 0) return;
+        overLimit_ = true;
         sink.line(LineText(std::u16string_view(carry16_).substr(0, length)), LinePart::OverLimit);
         carry16_.erase(0, length);
         return;
@@ -244,6 +244,7 @@ void LineChunkReader::handOverLimitPiece(LineSink& sink) {
     const std::size_t length =
         encoding_ == Encoding::Utf8 ? wholeUtf8Length(carry_) : wholeCp932Length(carry_);
     if (length == 0) return;
+    overLimit_ = true;
     emitBytes(std::string_view(carry_).substr(0, length), LinePart::OverLimit, sink);
     carry_.erase(0, length);
 }

@@ -256,6 +256,39 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
     EXPECT_EQ(tooLong.err, "numvora-check: -:1: line too long to check (over 32767 characters)\n");
     EXPECT_TRUE(tooLong.out.ends_with(" → エラー\n09012345678 → ツーカーセルラー 東海\n"));
 
+    // Whether held whole or streamed through in pieces, a line over the
+    // limit is written unchanged, in CSV always quoted, and reported once.
+    const std::string kanji = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += "\x82\xA0";  // あ
+        return s;
+    }();
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+        std::string record;
+    } overLimit[] = {
+        {{}, std::string(40000, '7'), std::string(40000, '7') + " → エラー\n"},
+        {{}, std::string(3000000, '7'), std::string(3000000, '7') + " → エラー\n"},
+        {{"--encoding", "cp932"}, kanji, kanji + " \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"},
+        {{"--format", "csv"}, std::string(40000, '7'), "\"" + std::string(40000, '7') + "\",エラー\n"},
+        {{"--format", "csv"},
+         std::string(3000000, '7') + "\",",
+         "\"" + std::string(3000000, '7') + "\"\",\",エラー\n"},
+    };
+    for (const auto& c : overLimit) {
+        const Result r = run(c.args, "x\r\n" + c.line + "\r\n09012345678\r\n");
+        // The records around it as they are without it.
+        const std::string around = run(c.args, "x\r\n09012345678\r\n").out;
+        const std::size_t at = around.find("09012345678");
+        EXPECT_TRUE(r.out == around.substr(0, at) + c.record + around.substr(at))
+            << testing::PrintToString(c.args) << c.line.size();
+        EXPECT_EQ(r.err,
+                  "numvora-check: -:1: 数字を入力してください。\n"
+                  "numvora-check: -:2: line too long to check (over 32767 characters)\n");
+        EXPECT_EQ(r.status, 1);
+    }
+
     // A character that code page 932 cannot hold is not dropped in silence.
     const Result unwritable = run({"--encoding", "cp932"}, "\xEF\xBB\xBF\xF0\x9F\x98\x80x\xC2\xA5\r\n");
     EXPECT_EQ(unwritable.out, "?x? \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
