@@ -172,9 +172,10 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
             EXPECT_EQ(read.inPieces[0], 0);
             EXPECT_GT(read.inPieces[1], 2) << c.name;
             EXPECT_EQ(read.inPieces[2], 0);
-            // Never more held than the limit's worth and one input piece.
+            // Never more held than three bytes for each character of the
+            // limit and one input piece.
             for (const std::size_t size : read.pieceSizes)
-                EXPECT_LE(size, std::size_t{3 * 300} + pieceSize) << c.name;
+                EXPECT_LE(size, std::size_t{900} + pieceSize) << c.name;
         }
     }
     // At the limit a line still comes whole.
