@@ -302,25 +302,25 @@ private:
 
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
     std::ostream& err = streams.err;
-    Options options;
-    try {
-        options = parseOptions(args);
-    } catch (const UsageError& error) {
-        err << kProgram << ": " << error.what() << "\nTry '" << kProgram
-            << " --help' for more information.\n";
-        return 2;
-    }
-    if (options.help) {
-        errno = 0;
-        streams.help << kHelp;
-        streams.help.flush();
-        if (streams.help) return 0;
-        err << kProgram << ": standard output: " << textio::errnoReason(errno, "the help cannot be written")
-            << "\n";
-        return 2;
-    }
     std::optional<CheckRun> run;
     try {
+        Options options;
+        try {
+            options = parseOptions(args);
+        } catch (const UsageError& error) {
+            err << kProgram << ": " << error.what() << "\nTry '" << kProgram
+                << " --help' for more information.\n";
+            return 2;
+        }
+        if (options.help) {
+            errno = 0;
+            streams.help << kHelp;
+            streams.help.flush();
+            if (streams.help) return 0;
+            err << kProgram
+                << ": standard output: " << textio::errnoReason(errno, "the help cannot be written") << "\n";
+            return 2;
+        }
         run.emplace(options, streams);
         for (const auto& name : options.files) run->checkInput(name, streams.in, streams.inIdentity);
         return run->finish();
@@ -328,6 +328,8 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         run->reportOutputFailure(failure.what());
         return 2;
     } catch (const std::bad_alloc&) {
+        // Wherever memory ran out: what was checked goes out, then the
+        // message, which needs next to nothing.
         if (run) run->flushAfterOutOfMemory();
         err << kProgram << ": memory exhausted\n";
         err.flush();
