@@ -225,6 +225,9 @@ private:
             });
         } catch (const textio::ReadFailure& failure) {
             // The unended last piece may be cut short: it is not checked.
+            // A line already on its way through is ended as it stands, so
+            // that the next input's records start on a line of their own.
+            if (inOverLimitLine_) overLimitPiece(textio::LineText(std::string_view()), true);
             diagnostics_.say(name, failure.what());
             raiseStatus(2);
         }

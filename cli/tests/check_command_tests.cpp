@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "classify/captions.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
+#include "textio/input_file.h"
 #include "textio/result_file.h"
 
 namespace numvora::cli {
@@ -152,6 +154,30 @@ TEST_F(CheckCommandFiles, AnUnreadableFileIsReportedAndTheNextOneStillChecked) {
                          "numvora-check: " + folder + ": Is a directory\n" + "numvora-check: " + good +
                          ":2: 11桁で入力してください。\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// An input that fails in the middle of a line too long to hold: that line's
+// record is ended as it stands, and the next input starts a record of its own.
+TEST_F(CheckCommandFiles, AReadFailureInsideALongLineEndsItsRecord) {
+    class FailingSource final : public textio::ByteSource {
+    public:
+        std::size_t read(std::span<char> buffer) override {
+            if (given_ >= 3) throw textio::ReadFailure("Input/output error");
+            ++given_;
+            std::fill_n(buffer.begin(), 100000, '7');
+            return 100000;
+        }
+
+    private:
+        int given_ = 0;
+    } source;
+    const std::string good = write("good.txt", "09012345678\r\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheckCommand({"-", good}, {source, out, out, err}), 2);
+    EXPECT_TRUE(out.str() == std::string(300000, '7') + " → エラー\n09012345678 → ツーカーセルラー 東海\n");
+    EXPECT_EQ(err.str(),
+              "numvora-check: -:1: line too long to check (over 32767 characters)\n"
+              "numvora-check: -: Input/output error\n");
 }
 
 TEST(CheckCommand, ExitStatusAndArgumentErrors) {
