@@ -35,25 +35,35 @@ std::u16string_view inputErrorMessage(InputError error) {
     return {};
 }
 
-bool isNumeric(std::u16string_view text) {
+namespace {
+
+// The number test over either form of a text; Char is char only for text
+// that is all ASCII.
+template <class Char>
+bool isNumericText(std::basic_string_view<Char> text) {
+    const auto at = [&](std::size_t i) { return static_cast<char16_t>(text[i]); };
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && isBlank(text[i])) ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    while (i < n && isBlank(at(i))) ++i;
+    if (i < n && (at(i) == u'+' || at(i) == u'-')) ++i;
     bool sawDigit = false;
     bool sawPoint = false;
     for (; i < n; ++i) {
-        if (isDigit(text[i])) {
+        if (isDigit(at(i))) {
             sawDigit = true;
-        } else if (text[i] == u'.' && !sawPoint) {
+        } else if (at(i) == u'.' && !sawPoint) {
             sawPoint = true;
         } else {
             break;
         }
     }
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && isBlank(at(i))) ++i;
     return sawDigit && i == n;
 }
+
+}  // namespace
+
+bool isNumeric(std::u16string_view text) { return isNumericText(text); }
 
 namespace {
 
@@ -74,33 +84,40 @@ Outcome classifyDigits(const int (&d)[7]) {
 }
 
 // The common case, eleven ASCII digits, without the general number test.
-bool isElevenAsciiDigits(std::u16string_view text) {
+template <class Char>
+bool isElevenAsciiDigits(std::basic_string_view<Char> text) {
     if (text.size() != 11) return false;
     unsigned outside = 0;
-    for (const char16_t c : text) outside |= static_cast<unsigned>(c - u'0') > 9U ? 1U : 0U;
+    for (const Char c : text)
+        outside |= static_cast<unsigned>(static_cast<char16_t>(c) - u'0') > 9U ? 1U : 0U;
     return outside == 0;
 }
 
-}  // namespace
-
-Outcome classifyNumber(std::u16string_view carri) {
+template <class Char>
+Outcome classifyText(std::basic_string_view<Char> carri) {
     if (carri.size() > kMaxCheckedLength) throw TextTooLong();
     const auto length = static_cast<std::int16_t>(carri.size());
 
     int d[7];
     if (isElevenAsciiDigits(carri)) {
-        for (int i = 0; i < 7; ++i) d[i] = carri[static_cast<std::size_t>(i)] - u'0';
+        for (int i = 0; i < 7; ++i) d[i] = carri[static_cast<std::size_t>(i)] - Char('0');
         return classifyDigits(d);
     }
 
-    if (!isNumeric(carri)) return {InputError::NotNumeric};
+    if (!isNumericText(carri)) return {InputError::NotNumeric};
     if (length < 11) return {InputError::TooShort};
 
     // d1 to d7 sit at the 1-based positions L-10 to L-4.
-    const std::u16string_view digits = carri.substr(static_cast<std::size_t>(length - 11), 7);
-    for (int i = 0; i < 7; ++i) d[i] = digitValue(digits[static_cast<std::size_t>(i)]);
+    const auto digits = carri.substr(static_cast<std::size_t>(length - 11), 7);
+    for (int i = 0; i < 7; ++i) d[i] = digitValue(static_cast<char16_t>(digits[static_cast<std::size_t>(i)]));
     return classifyDigits(d);
 }
+
+}  // namespace
+
+Outcome classifyNumber(std::u16string_view carri) { return classifyText(carri); }
+
+Outcome classifyNumber(std::string_view asciiCarri) { return classifyText(asciiCarri); }
 
 std::array<char, 11> checkedDigits(std::u16string_view carri) {
     std::array<char, 11> digits{};

@@ -49,6 +49,9 @@ struct Outcome {
 // The classification alone, without any window: text in, answer or input
 // error out.  Throws TextTooLong.  Allocates nothing.
 Outcome classifyNumber(std::u16string_view carri);
+// The same for a text whose every character is ASCII, given as its bytes
+// (each byte one character), so that it needs no widening.
+Outcome classifyNumber(std::string_view asciiCarri);
 
 // The platform's number test, as this program fixes it: optional blanks
 // (U+0020, U+3000) around, an optional leading sign, digits (ASCII or

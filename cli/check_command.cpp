@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <istream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -15,6 +14,8 @@
 #include "classify/check.h"
 #include "classify/written_number.h"
 #include "cli/record_writer.h"
+#include "textio/describe.h"
+#include "textio/input_file.h"
 #include "textio/line_reader.h"
 #include "textio/unicode_forms.h"
 
@@ -25,8 +26,7 @@ constexpr std::string_view kProgram = "numvora-check";
 constexpr std::string_view kStandardInput = "-";
 
 constexpr std::string_view kHelp =
-    "Usage: numvora-check [--lenient] [--encoding utf-8|cp932] [--format list|csv]\n"
-    "                     [FILE ...]\n"
+    "Usage: numvora-check [OPTION]... [FILE]...\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
     "tables (not the carrier that serves the number today).\n"
@@ -48,7 +48,8 @@ constexpr std::string_view kHelp =
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
     "\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
-    "could not be read, the output could not be written, or the arguments are wrong.\n";
+    "could not be read or was the output file, the output could not be written,\n"
+    "memory ran out, or the arguments are wrong.\n";
 
 struct Options {
     OutputEncoding encoding = OutputEncoding::Utf8;
@@ -131,12 +132,6 @@ std::string utf8(std::u16string_view text) {
     return out;
 }
 
-std::string codePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
-}
-
 // Diagnostics go out in large pieces too: a file with many malformed lines
 // would otherwise cost one unbuffered write each.
 class Diagnostics {
@@ -168,26 +163,29 @@ private:
 
 class CheckRun final : public textio::LineSink {
 public:
-    CheckRun(const Options& options, std::ostream& out, std::ostream& err)
+    CheckRun(const Options& options, const CommandStreams& streams)
         : codec_(textio::makeCp932Codec()),
-          writer_(options.format, options.encoding, *codec_, out,
+          writer_(options.format, options.encoding, *codec_, streams.out,
                   options.lenient ? NumberColumn::With : NumberColumn::Without),
-          diagnostics_(err),
+          diagnostics_(streams.err),
           encoding_(options.encoding),
-          lenient_(options.lenient) {
+          lenient_(options.lenient),
+          outputIdentity_(streams.outputIdentity) {
         for (std::size_t i = 0; i < messages_.size(); ++i) {
             messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
         }
     }
 
-    void checkInput(const std::string& name, std::istream& standardInput) {
+    void checkInput(const std::string& name, textio::ByteSource& standardInput,
+                    const std::optional<textio::FileIdentity>& standardInputIdentity) {
         if (name == kStandardInput) {
-            checkStream(name, standardInput);
+            checkSource(name, standardInput, standardInputIdentity);
             return;
         }
         try {
-            std::ifstream file = textio::openForReading(pathFromUtf8(name));
-            checkStream(name, file);
+            textio::InputFile file =
+                textio::InputFile::open(pathFromUtf8(name), textio::InputFile::Accept::AnyReadable);
+            checkSource(name, file, file.identity());
         } catch (const textio::ReadFailure& failure) {
             diagnostics_.say(name, failure.what());
             raiseStatus(2);
@@ -205,38 +203,55 @@ public:
         raiseStatus(2);
     }
 
-private:
-    void checkStream(const std::string& name, std::istream& in) {
-        textio::LineChunkReader reader(*codec_);
-        std::string piece(std::size_t{1} << 20, '\0');
-        inputName_ = name;
-        lineNumber_ = 0;
-        while (in) {
-            in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-            const auto count = static_cast<std::size_t>(in.gcount());
-            if (count > 0) reader.feed(std::string_view(piece).substr(0, count), *this);
+    // Hands on what was checked before memory ran out.
+    void flushAfterOutOfMemory() noexcept {
+        try {
+            writer_.flush();
+        } catch (...) {  // the message that follows says enough
         }
-        if (in.bad()) {
-            // The unended last piece may be cut short: it is not checked.
-            diagnostics_.say(name, textio::lastReadFailureReason());
+        diagnostics_.flush();
+    }
+
+private:
+    void checkSource(const std::string& name, textio::ByteSource& source,
+                     const std::optional<textio::FileIdentity>& identity) {
+        // Reading the file that the records go to would never end.
+        if (identity && identity == outputIdentity_) {
+            diagnostics_.say(name, "input file is output file");
             raiseStatus(2);
             return;
         }
-        reader.finish(*this);
+        textio::LineChunkReader reader(*codec_, classify::kMaxCheckedLength);
+        inputName_ = name;
+        lineNumber_ = 0;
+        try {
+            // Whatever is answered goes out before the command waits for
+            // more input, so that each line typed is answered at once.
+            textio::readLines(source, reader, *this, [this] {
+                writer_.flush();
+                diagnostics_.flush();
+            });
+        } catch (const textio::ReadFailure& failure) {
+            // The unended last piece may be cut short: it is not checked.
+            // A line already on its way through is ended as it stands, so
+            // that the next input's records start on a line of their own.
+            if (inOverLimitLine_) overLimitPiece(textio::LineText(std::string_view()), true);
+            diagnostics_.say(name, failure.what());
+            raiseStatus(2);
+        }
     }
 
-    // One line of the input.
-    void line(std::u16string_view text, std::optional<std::string_view> plainBytes) override {
+    // One line of the input, or a piece of one that is too long to check.
+    void line(const textio::LineText& text, textio::LinePart part) override {
+        if (part != textio::LinePart::Whole) {
+            overLimitPiece(text, part == textio::LinePart::OverLimitEnd);
+            return;
+        }
         ++lineNumber_;
         std::optional<classify::Code> answer;
-        std::u16string_view checked = text;
-        if (lenient_ && text.size() <= classify::kMaxCheckedLength) {
-            classify::readWrittenNumber(text, read_);
-            checked = read_;
-        }
         if (text.size() > classify::kMaxCheckedLength) {
-            diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
-        } else if (const classify::Outcome outcome = classify::classifyNumber(checked);
+            sayTooLong();
+        } else if (const classify::Outcome outcome = classifyLine(text);
                    outcome.error == classify::InputError::None) {
             answer = outcome.code;
         } else {
@@ -244,14 +259,47 @@ private:
                                    messages_[static_cast<std::size_t>(outcome.error)]);
         }
         if (!answer) raiseStatus(1);
-        if (const auto unwritable = writer_.write(text, answer, plainBytes, checked)) {
-            diagnostics_.sayAtLine(
-                inputName_, lineNumber_,
-                codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
-                                                  ? " cannot be written in code page 932; written as ?"
-                                                  : " cannot be written; written as ?"));
-            raiseStatus(2);
+        reportUnwritable(writer_.write(text, answer, read_));
+    }
+
+    // The check of a whole line: under --lenient, of what the lenient reading
+    // makes of it (kept in read_ for the column "number").
+    classify::Outcome classifyLine(const textio::LineText& text) {
+        if (lenient_) {
+            classify::readWrittenNumber(text.utf16(widened_), read_);
+            return classify::classifyNumber(std::u16string_view(read_));
         }
+        return text.isAscii() ? classify::classifyNumber(text.ascii()) : classify::classifyNumber(text.decoded());
+    }
+
+    // A line over the limit goes straight through to the output, piece by
+    // piece, and is answered "エラー" as the check would answer it.
+    void overLimitPiece(const textio::LineText& piece, bool last) {
+        const bool first = !inOverLimitLine_;
+        if (first) {
+            ++lineNumber_;
+            sayTooLong();
+            raiseStatus(1);
+            unwritableSaid_ = false;
+        }
+        inOverLimitLine_ = !last;
+        const auto unwritable = writer_.writeOverLimitPiece(piece, first, last);
+        if (!unwritableSaid_) unwritableSaid_ = reportUnwritable(unwritable);
+    }
+
+    void sayTooLong() {
+        diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
+    }
+
+    bool reportUnwritable(std::optional<char32_t> unwritable) {
+        if (!unwritable) return false;
+        diagnostics_.sayAtLine(
+            inputName_, lineNumber_,
+            textio::codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
+                                                      ? " cannot be written in code page 932; written as ?"
+                                                      : " cannot be written; written as ?"));
+        raiseStatus(2);
+        return true;
     }
 
     void raiseStatus(int status) { status_ = std::max(status_, status); }
@@ -261,10 +309,14 @@ private:
     Diagnostics diagnostics_;
     OutputEncoding encoding_;
     bool lenient_;
-    std::u16string read_;  // the line as the lenient reading gives it
+    std::u16string widened_;  // an ASCII line in UTF-16, for the lenient reading
+    std::u16string read_;     // the line as the lenient reading gives it
+    std::optional<textio::FileIdentity> outputIdentity_;
     std::array<std::string, 5> messages_;
     std::string inputName_;
     std::size_t lineNumber_ = 0;
+    bool inOverLimitLine_ = false;
+    bool unwritableSaid_ = false;
     int status_ = 0;
 };
 
@@ -272,32 +324,45 @@ private:
 
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
     std::ostream& err = streams.err;
-    Options options;
+    std::optional<CheckRun> run;
     try {
-        options = parseOptions(args);
-    } catch (const UsageError& error) {
-        err << kProgram << ": " << error.what() << "\nTry '" << kProgram
-            << " --help' for more information.\n";
-        return 2;
-    }
-    if (options.help) {
-        streams.help << kHelp;
-        streams.help.flush();
-        return streams.help ? 0 : 2;
-    }
-    CheckRun run(options, streams.out, err);
-    try {
-        for (const auto& name : options.files) run.checkInput(name, streams.in);
-        return run.finish();
+        Options options;
+        try {
+            options = parseOptions(args);
+        } catch (const UsageError& error) {
+            err << kProgram << ": " << error.what() << "\nTry '" << kProgram
+                << " --help' for more information.\n";
+            return 2;
+        }
+        if (options.help) {
+            errno = 0;
+            streams.help << kHelp;
+            streams.help.flush();
+            if (streams.help) return 0;
+            err << kProgram
+                << ": standard output: " << textio::errnoReason(errno, "the help cannot be written") << "\n";
+            return 2;
+        }
+        run.emplace(options, streams);
+        for (const auto& name : options.files) run->checkInput(name, streams.in, streams.inIdentity);
+        return run->finish();
     } catch (const OutputFailure& failure) {
-        run.reportOutputFailure(failure.what());
+        run->reportOutputFailure(failure.what());
+        return 2;
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out: what was checked goes out, then the
+        // message, which needs next to nothing.
+        if (run) run->flushAfterOutOfMemory();
+        err << kProgram << ": memory exhausted\n";
+        err.flush();
         return 2;
     }
 }
 
 int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                     std::ostream& err) {
-    return runCheckCommand(args, CommandStreams{in, out, out, err});
+    textio::StreamSource source(in);
+    return runCheckCommand(args, CommandStreams{source, out, out, err});
 }
 
 }  // namespace numvora::cli

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "textio/input_file.h"
 
 namespace numvora::cli {
 
@@ -13,17 +16,21 @@ namespace numvora::cli {
 // help, and the messages), in UTF-8, which the program's start turns into
 // what the platform's console or a redirected stream expects.
 struct CommandStreams {
-    std::istream& in;  // what "-" (or no FILE at all) reads
+    textio::ByteSource& in;  // what "-" (or no FILE at all) reads
     std::ostream& out;
     std::ostream& help;
     std::ostream& err;
+    // The regular files that in reads and out writes, if they are such: an
+    // input that is the output file is refused.
+    std::optional<textio::FileIdentity> outputIdentity = {};
+    std::optional<textio::FileIdentity> inIdentity = {};
 };
 
 // Runs the command.  args are the arguments without the program's name, in
 // UTF-8; a FILE is opened by the full Unicode name they spell.  Returns the
 // exit status: 0 when every line got an answer, 1 when some line got "エラー",
-// 2 when a file could not be read, the output could not be written, or the
-// arguments are wrong.
+// 2 when a file could not be read or was the output file, the output could
+// not be written, memory ran out, or the arguments are wrong.
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams);
 
 // The same, with the help written to out.

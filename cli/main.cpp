@@ -9,9 +9,12 @@
 
 #include "cli/text_stream.h"
 #include "cli/windows_text.h"
+#else
+#include "cli/descriptor_output.h"
 #endif
 
 #include "cli/check_command.h"
+#include "textio/input_file.h"
 
 #ifdef _WIN32
 // wmain (-municode with MinGW): the arguments in UTF-16, so that a file name
@@ -31,12 +34,18 @@ int wmain(int argc, wchar_t** argv) {
     numvora::cli::StandardHandleSink helpSink(GetStdHandle(STD_OUTPUT_HANDLE));
     numvora::cli::WholeCharacterBuffer helpBuffer(helpSink);
     std::ostream help(&helpBuffer);
-    return numvora::cli::runCheckCommand(args, {std::cin, std::cout, help, err});
+    numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
+    return numvora::cli::runCheckCommand(
+        args, {in, std::cout, help, err, numvora::textio::standardOutputIdentity(), in.identity()});
 }
 #else
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return numvora::cli::runCheckCommand(args, std::cin, std::cout, std::cerr);
+    numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
+    numvora::cli::DescriptorOutputBuffer outBuffer(1);
+    std::ostream out(&outBuffer);
+    return numvora::cli::runCheckCommand(
+        args, {in, out, out, std::cerr, numvora::textio::standardOutputIdentity(), in.identity()});
 }
 #endif

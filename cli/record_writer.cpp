@@ -1,12 +1,14 @@
 #include "cli/record_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
 #include "classify/captions.h"
 #include "classify/check.h"
 #include "classify/result_line.h"
+#include "textio/describe.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::cli {
@@ -140,17 +142,43 @@ std::optional<char32_t> RecordWriter::appendConverted(std::u16string_view line) 
     return first->character;
 }
 
-std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optional<classify::Code> answer,
-                                            std::optional<std::string_view> plainBytes,
+std::optional<char32_t> RecordWriter::appendCsvQuoted(const textio::LineText& text) {
+    if (text.isAscii()) {
+        std::string_view rest = text.ascii();
+        for (std::size_t quote = rest.find('"'); quote != std::string_view::npos; quote = rest.find('"')) {
+            append(rest.substr(0, quote + 1));
+            append("\"");
+            rest.remove_prefix(quote + 1);
+        }
+        append(rest);
+        return std::nullopt;
+    }
+    std::u16string doubled;
+    for (const char16_t c : text.decoded()) {
+        if (c == u'"') doubled += u'"';
+        doubled += c;
+    }
+    return appendLine(doubled);
+}
+
+std::optional<char32_t> RecordWriter::write(const textio::LineText& line, std::optional<classify::Code> answer,
                                             std::u16string_view checked) {
     std::optional<char32_t> unwritable;
-    const bool quoted = format_ == OutputFormat::Csv && needsCsvQuotes(line);
-    if (plainBytes && !quoted) {
-        append(*plainBytes);
-    } else if (quoted) {
-        unwritable = appendLine(csvField(line));
+    // A line too long to check is quoted whether it comes whole or in
+    // pieces (writeOverLimitPiece), so that its record does not depend on
+    // how it was read.
+    const bool quoted = format_ == OutputFormat::Csv &&
+                        (line.size() > classify::kMaxCheckedLength ||
+                         (line.isAscii() ? line.ascii().find_first_of(",\"\r\n") != std::string_view::npos
+                                         : needsCsvQuotes(line.decoded())));
+    if (quoted) {
+        append("\"");
+        unwritable = appendCsvQuoted(line);
+        append("\"");
+    } else if (line.isAscii()) {
+        append(line.ascii());
     } else {
-        unwritable = appendLine(line);
+        unwritable = appendLine(line.decoded());
     }
     appendTail(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
     if (numberColumn_) {
@@ -163,14 +191,35 @@ std::optional<char32_t> RecordWriter::write(std::u16string_view line, std::optio
     return unwritable;
 }
 
+std::optional<char32_t> RecordWriter::writeOverLimitPiece(const textio::LineText& piece, bool first,
+                                                          bool last) {
+    const bool csv = format_ == OutputFormat::Csv;
+    if (first && csv) append("\"");
+    std::optional<char32_t> unwritable;
+    if (csv) {
+        unwritable = appendCsvQuoted(piece);
+    } else if (piece.isAscii()) {
+        append(piece.ascii());
+    } else {
+        unwritable = appendLine(piece.decoded());
+    }
+    if (last) {
+        if (csv) append("\"");
+        appendTail(tails_[kErrorTail]);
+        if (numberColumn_) append(lineEnd_);
+    }
+    return unwritable;
+}
+
 void RecordWriter::flush() {
     if (used_ == 0) return;
+    errno = 0;
     out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
     used_ = 0;
     // Flushed here, not at exit, where a failing write (a full disk) would
     // go unseen and the command would end as if all were written.
     out_.flush();
-    if (!out_) throw OutputFailure("standard output cannot be written");
+    if (!out_) throw OutputFailure(textio::errnoReason(errno, "standard output cannot be written"));
 }
 
 }  // namespace numvora::cli

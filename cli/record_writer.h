@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "classify/caption_code.h"
+#include "textio/line_reader.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
@@ -48,17 +49,22 @@ public:
     ~RecordWriter();
 
     // Appends the record of a line with its answer, or with "エラー" when
-    // answer is empty.  plainBytes, when given, are the line's bytes, all
-    // ASCII, which both encodings write unchanged.  A character of the line
-    // that the output encoding cannot hold is written as "?" and the first
-    // such one returned.  checked is the text that got the answer (the line,
-    // or what the lenient reading made of it): its eleven digits go into the
-    // column "number" where the writer has one.
-    std::optional<char32_t> write(std::u16string_view line, std::optional<classify::Code> answer,
-                                  std::optional<std::string_view> plainBytes = std::nullopt,
+    // answer is empty.  A line of ASCII bytes is written unchanged in both
+    // encodings.  A character of the line that the output encoding cannot
+    // hold is written as "?" and the first such one returned.  checked is the
+    // text that got the answer (the line, or what the lenient reading made
+    // of it): its eleven digits go into the column "number" where the writer
+    // has one.
+    std::optional<char32_t> write(const textio::LineText& line, std::optional<classify::Code> answer,
                                   std::u16string_view checked = {});
 
-    // Hands everything buffered to the stream.  Throws OutputFailure.
+    // The record of a line too long to be held, in pieces: the first call
+    // starts it, the call with last set ends it with "エラー".  In CSV the
+    // field is always quoted, since what is still to come may need it.
+    std::optional<char32_t> writeOverLimitPiece(const textio::LineText& piece, bool first, bool last);
+
+    // Hands everything buffered to the stream.  Throws OutputFailure with
+    // the reason the stream's last write failed.
     void flush();
 
 private:
@@ -73,6 +79,7 @@ private:
     std::string encodeText(std::u16string_view text);
     std::optional<char32_t> appendLine(std::u16string_view line);
     std::optional<char32_t> appendConverted(std::u16string_view line);
+    std::optional<char32_t> appendCsvQuoted(const textio::LineText& text);
     char* room(std::size_t size);  // space for size more bytes at the end
     void append(std::string_view bytes);
     void appendTail(const Tail& tail);

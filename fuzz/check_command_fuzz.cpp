@@ -49,6 +49,22 @@ std::optional<classify::Code> answerFor(std::u16string_view line) {
     return outcome.code;
 }
 
+// The input's lines, as the command's reader finds them.
+class Collector final : public textio::LineSink {
+public:
+    void line(const textio::LineText& text, textio::LinePart part) override {
+        std::u16string widened;
+        current_.append(text.utf16(widened));
+        if (part == textio::LinePart::OverLimit) return;
+        lines.push_back(std::move(current_));
+        current_.clear();
+    }
+    std::vector<std::u16string> lines;
+
+private:
+    std::u16string current_;
+};
+
 std::size_t countLines(const std::string& text) {
     return static_cast<std::size_t>(std::ranges::count(text, '\n'));
 }
@@ -68,7 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the lines decide, read whole.
     const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    const textio::Lines lines = textio::decodeLines(input, *codec);
+    Collector collected;
+    {
+        textio::LineChunkReader reader(*codec);
+        reader.feed(input, collected);
+        reader.finish(collected);
+    }
+    const std::vector<std::u16string>& lines = collected.lines;
     std::vector<std::u16string> resultLines;
     std::string expectedUtf8;
     std::size_t errorLines = 0, unwritableLines = 0;

@@ -1,14 +1,16 @@
 // Fuzz target: the line reader on arbitrary bytes.
 //
-// Input layout: byte 0 seeds the sizes of the pieces fed to the piecewise
-// reader, the rest are the file's bytes.
+// Input layout: byte 0 seeds the sizes of the pieces fed to the reader and
+// the line limit of the second reading, the rest are the file's bytes.
 //
-// Properties: no crash; the lines and the line ends between and after them
-// account for every decoded character, in order; no line holds a CR or LF;
-// decoding never yields more code units than there were bytes; without a
-// byte-order mark the text is the code page 932 decoding of the bytes; and
-// reading the bytes piece by piece, cut anywhere, gives the same lines as
-// reading them whole.
+// Properties: no crash; no line holds a CR or LF; decoding never yields more
+// code units than there were bytes; a line handed on as ASCII bytes holds
+// only ASCII; without a byte-order mark the lines and the line ends between
+// and after them are the code page 932 decoding of the bytes, in order; and
+// reading the bytes piece by piece, cut anywhere, with a small line limit,
+// gives the same lines, a line coming in pieces only when it is longer than
+// the limit.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,54 +47,89 @@ bool startsWithMark(std::string_view bytes) {
            bytes.starts_with("\xFE\xFF");
 }
 
+// The lines handed on, a line over the limit put together from its pieces.
+class Collector final : public LineSink {
+public:
+    void line(const LineText& text, LinePart part) override {
+        if (text.isAscii()) {
+            for (const char c : text.ascii()) require(static_cast<unsigned char>(c) < 0x80, "ASCII is ASCII");
+        }
+        std::u16string widened;
+        current_.append(text.utf16(widened));
+        if (part == LinePart::OverLimit) {
+            overLimit_ = true;
+            return;
+        }
+        if (part == LinePart::OverLimitEnd) require(overLimit_, "an over-limit end follows its pieces");
+        if (part == LinePart::Whole) require(!overLimit_, "a whole line never interrupts one in pieces");
+        lines.push_back(std::move(current_));
+        wasOverLimit.push_back(part == LinePart::OverLimitEnd);
+        current_.clear();
+        overLimit_ = false;
+    }
+    std::vector<std::u16string> lines;
+    std::vector<bool> wasOverLimit;
+
+private:
+    std::u16string current_;
+    bool overLimit_ = false;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    // All at once, without a limit.
     const std::unique_ptr<Cp932Codec> codec = makeCp932Codec();
-
-    const Lines whole = decodeLines(bytes, *codec);
-    const std::u16string_view text = whole.text();
-    require(text.size() <= bytes.size(), "no more code units than bytes");
-
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        const std::u16string_view line = whole[i];
-        require(line.data() == text.data() + pos, "each line starts where the previous line end stops");
-        for (const char16_t c : line) require(!isLineEndChar(c), "no line holds a CR or LF");
-        pos += line.size();
-        const std::size_t end = lineEndAt(text, pos);
-        require(end > 0 || i + 1 == whole.size(), "lines are separated by exactly one line end");
-        pos += end;
+    Collector whole;
+    {
+        LineChunkReader reader(*codec);
+        reader.feed(bytes, whole);
+        reader.finish(whole);
     }
-    require(pos == text.size(), "lines and line ends account for the whole text");
-    require(whole.empty() == text.empty(), "only an empty text has no lines");
+    std::size_t units = 0;
+    for (const auto& line : whole.lines) {
+        for (const char16_t c : line) require(!isLineEndChar(c), "no line holds a CR or LF");
+        units += line.size();
+    }
+    require(units <= bytes.size(), "no more code units than bytes");
 
     if (!startsWithMark(bytes)) {
-        std::u16string decoded;
-        makeCp932Codec()->decode(bytes, decoded);
-        require(decoded == text, "without a mark the text is the code page 932 decoding");
+        std::u16string text;
+        makeCp932Codec()->decode(bytes, text);
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < whole.lines.size(); ++i) {
+            const std::u16string& line = whole.lines[i];
+            require(std::u16string_view(text).substr(pos, line.size()) == line,
+                    "each line is the decoded text");
+            pos += line.size();
+            const std::size_t end = lineEndAt(text, pos);
+            require(end > 0 || i + 1 == whole.lines.size(), "lines are separated by exactly one line end");
+            pos += end;
+        }
+        require(pos == text.size(), "lines and line ends account for the whole text");
     }
 
-    // Piece by piece, with sizes from 1 to 64 drawn from the seed byte.
+    // Piece by piece, with sizes from 1 to 64 drawn from the seed byte, and
+    // a line limit from 0 to 15.
     const std::unique_ptr<Cp932Codec> pieceCodec = makeCp932Codec();
-    LineChunkReader reader(*pieceCodec);
-    std::vector<std::u16string> pieced;
-    auto collect = [&](const Lines& lines) {
-        for (std::size_t i = 0; i < lines.size(); ++i) pieced.emplace_back(lines[i]);
-    };
+    const std::size_t limit = data[0] & 15U;
+    LineChunkReader reader(*pieceCodec, limit);
+    Collector pieced;
     std::uint32_t state = data[0] * 2654435761U + 1U;
     for (std::size_t at = 0; at < bytes.size();) {
         state = state * 1664525U + 1013904223U;
         const std::size_t piece = std::min<std::size_t>(1 + (state >> 26), bytes.size() - at);
-        collect(reader.feed(bytes.substr(at, piece)));
+        reader.feed(bytes.substr(at, piece), pieced);
         at += piece;
     }
-    collect(reader.finish());
-    require(pieced.size() == whole.size(), "piecewise reading finds as many lines");
-    for (std::size_t i = 0; i < pieced.size(); ++i) {
-        require(pieced[i] == whole[i], "piecewise reading finds the same lines");
+    reader.finish(pieced);
+    require(pieced.lines == whole.lines, "piecewise reading finds the same lines");
+    for (std::size_t i = 0; i < pieced.lines.size(); ++i) {
+        require(!pieced.wasOverLimit[i] || pieced.lines[i].size() > limit,
+                "only a line over the limit in pieces");
     }
     return 0;
 }

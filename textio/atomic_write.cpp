@@ -16,14 +16,12 @@
 #include <unistd.h>
 #endif
 
+#include "textio/describe.h"
+
 namespace numvora::textio {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string errnoReason(int error, const char* fallback) {
-    return error != 0 ? std::generic_category().message(error) : std::string(fallback);
-}
 
 WriteOutcome failure(std::string reason) { return WriteOutcome{false, std::move(reason)}; }
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 #include <type_traits>
 
 #include "textio/unicode_forms.h"
@@ -13,95 +11,17 @@
 namespace numvora::textio {
 namespace {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-// CR, CR LF and a lone LF each end a line; a line end at the very end of the
-// text starts no further line.
-void splitInto(std::u16string_view text, Spans& spans) {
-    spans.clear();
-    const char16_t* const begin = text.data();
-    const char16_t* const end = begin + text.size();
-    const char16_t* lineStart = begin;
-    for (const char16_t* p = begin; p != end; ++p) {
-        // Both line-end characters are below 0x0E: one test passes over
-        // almost every other character.
-        if (*p > u'\r' || (*p != u'\r' && *p != u'\n')) continue;
-        spans.emplace_back(static_cast<std::size_t>(lineStart - begin),
-                           static_cast<std::size_t>(p - lineStart));
-        if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
-        lineStart = p + 1;
-    }
-    if (lineStart != end) {
-        spans.emplace_back(static_cast<std::size_t>(lineStart - begin),
-                           static_cast<std::size_t>(end - lineStart));
-    }
-}
-
-std::string errnoReason(int error, const char* fallback) {
-    return error != 0 ? std::generic_category().message(error) : std::string(fallback);
-}
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
-}  // namespace
-
-Lines splitLines(std::u16string text) {
-    Lines lines;
-    lines.text_ = std::move(text);
-    splitInto(lines.text_, lines.spans_);
-    return lines;
-}
-
-Lines decodeLines(std::string_view bytes, Cp932Codec& codec) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    if (bytes.starts_with(kUtf8Mark)) {
-        appendUtf8AsUtf16(bytes.substr(kUtf8Mark.size()), text);
-    } else if (bytes.starts_with(kUtf16LEMark)) {
-        appendUtf16BytesAsUtf16(bytes.substr(kUtf16LEMark.size()), false, text);
-    } else if (bytes.starts_with(kUtf16BEMark)) {
-        appendUtf16BytesAsUtf16(bytes.substr(kUtf16BEMark.size()), true, text);
-    } else {
-        codec.decode(bytes, text);
-    }
-    return splitLines(std::move(text));
-}
-
-std::ifstream openForReading(const std::filesystem::path& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        throw ReadFailure(std::make_error_code(std::errc::is_a_directory).message());
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ReadFailure(errnoReason(errno, "cannot be opened"));
-    return in;
-}
-
-std::string lastReadFailureReason() { return errnoReason(errno, "read error"); }
-
-Lines readLines(const std::filesystem::path& path, Cp932Codec& codec) {
-    std::ifstream in = openForReading(path);
-    std::string bytes;
-    std::string chunk(1 << 16, '\0');
-    errno = 0;
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) throw ReadFailure(lastReadFailureReason());
-    return decodeLines(bytes, codec);
-}
-
-namespace {
-
-// Hands on the lines of a piece and keeps its unended last line in carry.
-// CR, CR LF and a lone LF each end a line; the CR LF pair may be split
-// between two pieces.
-template <class Char, class Emit>
-void splitPiece(std::basic_string_view<Char> piece, std::basic_string<Char>& carry, bool& skipLineFeed,
-                Emit&& emit) {
+// Hands each line end's segment of a piece (the bytes since the previous
+// line end in the piece) to endLine and returns the unended rest.  CR, CR LF
+// and a lone LF each end a line; the CR LF pair may be split between two
+// pieces.
+template <class Char, class EndLine>
+std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool& skipLineFeed,
+                                        EndLine&& endLine) {
     using Unit = std::make_unsigned_t<Char>;
     const std::size_t size = piece.size();
     std::size_t i = 0;
@@ -112,14 +32,19 @@ void splitPiece(std::basic_string_view<Char> piece, std::basic_string<Char>& car
     std::size_t start = i;
     for (; i < size; ++i) {
         if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
-            // Eight bytes at a time up to the first byte below 0x0E, which
-            // both line-end bytes are (the test is exact for the lowest one).
+            // Eight bytes at a time up to the first CR or LF: a byte equal
+            // to either is a zero byte after the exclusive or, and the test
+            // for zero bytes is exact for the lowest one.
+            constexpr std::uint64_t kOnes = 0x0101010101010101u;
+            constexpr std::uint64_t kHighs = 0x8080808080808080u;
             while (i + 8 <= size) {
                 std::uint64_t word;
                 std::memcpy(&word, piece.data() + i, 8);
-                const std::uint64_t low = (word - 0x0E0E0E0E0E0E0E0Eu) & ~word & 0x8080808080808080u;
-                if (low != 0) {
-                    i += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+                const std::uint64_t cr = word ^ (kOnes * '\r');
+                const std::uint64_t lf = word ^ (kOnes * '\n');
+                const std::uint64_t ends = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
+                if (ends != 0) {
+                    i += static_cast<std::size_t>(std::countr_zero(ends)) / 8;
                     break;
                 }
                 i += 8;
@@ -128,14 +53,7 @@ void splitPiece(std::basic_string_view<Char> piece, std::basic_string<Char>& car
         }
         const auto c = static_cast<Unit>(piece[i]);
         if (c > Unit('\r') || (c != Unit('\r') && c != Unit('\n'))) continue;
-        const auto segment = piece.substr(start, i - start);
-        if (carry.empty()) {
-            emit(segment);
-        } else {
-            carry.append(segment);
-            emit(std::basic_string_view<Char>(carry));
-            carry.clear();
-        }
+        endLine(piece.substr(start, i - start));
         if (c == Unit('\r')) {
             if (i + 1 == size) {
                 skipLineFeed = true;
@@ -145,38 +63,63 @@ void splitPiece(std::basic_string_view<Char> piece, std::basic_string<Char>& car
         }
         start = i + 1;
     }
-    carry.append(piece.substr(start));
+    return piece.substr(start);
 }
 
-// Gathers the lines of a piece for the Lines-returning calls.
-class LinesCollector final : public LineSink {
-public:
-    LinesCollector(std::u16string& text, Spans& spans) : text_(text), spans_(spans) {
-        text_.clear();
-        spans_.clear();
+bool isAsciiBytes(std::string_view bytes) {
+    const char* p = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    std::uint64_t seen = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        seen |= word;
     }
-    void line(std::u16string_view text, std::optional<std::string_view>) override {
-        spans_.emplace_back(text_.size(), text.size());
-        text_.append(text);
-    }
+    for (; i < size; ++i) seen |= static_cast<unsigned char>(p[i]);
+    return (seen & 0x8080808080808080u) == 0;
+}
 
-private:
-    std::u16string& text_;
-    Spans& spans_;
-};
+constexpr bool isCp932LeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// The length of the longest start of bytes that ends with a whole character,
+// so that what follows can be decoded on its own and give the same text.
+std::size_t wholeCp932Length(std::string_view bytes) {
+    if (isAsciiBytes(bytes)) return bytes.size();
+    // A byte below 0x40 is neither a lead nor a trail byte: a character
+    // ends with it.  From there (or from the start, also a character
+    // boundary) a lead byte and the byte after it go together, whether or
+    // not they form a character.
+    std::size_t i = bytes.size();
+    while (i > 0 && static_cast<unsigned char>(bytes[i - 1]) >= 0x40) --i;
+    while (i < bytes.size()) {
+        const std::size_t length = isCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
+        if (i + length > bytes.size()) break;
+        i += length;
+    }
+    return i;
+}
+
+std::size_t wholeUtf8Length(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto b = static_cast<unsigned char>(bytes[size - back]);
+        if ((b & 0xC0) == 0x80) continue;
+        const std::size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return needed > back ? size - back : size;
+    }
+    return size;
+}
 
 }  // namespace
 
-const Lines& LineChunkReader::feed(std::string_view bytes) {
-    LinesCollector collector(lines_.text_, lines_.spans_);
-    feed(bytes, collector);
-    return lines_;
-}
-
-const Lines& LineChunkReader::finish() {
-    LinesCollector collector(lines_.text_, lines_.spans_);
-    finish(collector);
-    return lines_;
+std::u16string_view LineText::utf16(std::u16string& buffer) const {
+    if (!isAscii_) return decoded_;
+    buffer.resize(ascii_.size());
+    std::copy(ascii_.begin(), ascii_.end(), buffer.begin());
+    return buffer;
 }
 
 void LineChunkReader::feed(std::string_view bytes, LineSink& sink) {
@@ -202,11 +145,13 @@ void LineChunkReader::finish(LineSink& sink) {
         carry16_.push_back(u'\uFFFD');
         oddByte_.clear();
     }
-    if (!carry_.empty()) emitBytes(carry_, sink);
-    if (!carry16_.empty()) sink.line(carry16_, std::nullopt);
+    const LinePart part = overLimit_ ? LinePart::OverLimitEnd : LinePart::Whole;
+    if (!carry_.empty() || (overLimit_ && carry16_.empty())) emitBytes(carry_, part, sink);
+    if (!carry16_.empty()) sink.line(LineText(std::u16string_view(carry16_)), part);
     carry_.clear();
     carry16_.clear();
     skipLineFeed_ = false;
+    overLimit_ = false;
 }
 
 bool LineChunkReader::decideEncoding(bool atEnd) {
@@ -235,39 +180,79 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
     if (encoding_ == Encoding::Cp932 || encoding_ == Encoding::Utf8) {
         // CR and LF bytes are never part of a longer character in either
         // encoding, so the bytes themselves can be split.
-        splitPiece(bytes, carry_, skipLineFeed_, [&](std::string_view line) { emitBytes(line, sink); });
-        return;
+        const std::string_view rest =
+            splitPiece(bytes, skipLineFeed_, [&](std::string_view segment) { endLine(segment, sink); });
+        carry_.append(rest);
+    } else {
+        const bool bigEndian = encoding_ == Encoding::Utf16BE;
+        units_.clear();
+        if (!oddByte_.empty() && !bytes.empty()) {
+            const std::string unit = oddByte_ + bytes.front();
+            appendUtf16BytesAsUtf16(unit, bigEndian, units_);
+            oddByte_.clear();
+            bytes.remove_prefix(1);
+        }
+        if (bytes.size() % 2 != 0) {
+            oddByte_.assign(1, bytes.back());
+            bytes.remove_suffix(1);
+        }
+        appendUtf16BytesAsUtf16(bytes, bigEndian, units_);
+        const std::u16string_view rest =
+            splitPiece(std::u16string_view(units_), skipLineFeed_,
+                       [&](std::u16string_view segment) { endLine(segment, sink); });
+        carry16_.append(rest);
     }
-    const bool bigEndian = encoding_ == Encoding::Utf16BE;
-    units_.clear();
-    if (!oddByte_.empty() && !bytes.empty()) {
-        const std::string unit = oddByte_ + bytes.front();
-        appendUtf16BytesAsUtf16(unit, bigEndian, units_);
-        oddByte_.clear();
-        bytes.remove_prefix(1);
-    }
-    if (bytes.size() % 2 != 0) {
-        oddByte_.assign(1, bytes.back());
-        bytes.remove_suffix(1);
-    }
-    appendUtf16BytesAsUtf16(bytes, bigEndian, units_);
-    splitPiece(std::u16string_view(units_), carry16_, skipLineFeed_,
-               [&](std::u16string_view line) { sink.line(line, std::nullopt); });
+    if (overLimit_ || pendingLineMinimumLength() > lineLimit_) handOverLimitPiece(sink);
 }
 
-void LineChunkReader::emitBytes(std::string_view bytes, LineSink& sink) {
-    // Plain ASCII is the same text in both encodings: widened, not decoded.
-    // The buffer only ever grows, so that a line costs no allocation.
-    if (lineText_.size() < bytes.size()) lineText_.resize(bytes.size());
-    char16_t* const text = lineText_.data();
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        seen |= b;
-        text[i] = b;
+void LineChunkReader::endLine(std::string_view segment, LineSink& sink) {
+    const LinePart part = overLimit_ ? LinePart::OverLimitEnd : LinePart::Whole;
+    overLimit_ = false;
+    if (carry_.empty()) {
+        emitBytes(segment, part, sink);
+        return;
     }
-    if (seen < 0x80) {
-        sink.line(std::u16string_view(text, bytes.size()), bytes);
+    carry_.append(segment);
+    emitBytes(carry_, part, sink);
+    carry_.clear();
+}
+
+void LineChunkReader::endLine(std::u16string_view segment, LineSink& sink) {
+    const LinePart part = overLimit_ ? LinePart::OverLimitEnd : LinePart::Whole;
+    overLimit_ = false;
+    if (carry16_.empty()) {
+        sink.line(LineText(segment), part);
+        return;
+    }
+    carry16_.append(segment);
+    sink.line(LineText(std::u16string_view(carry16_)), part);
+    carry16_.clear();
+}
+
+// Hands on the unended line held so far, up to its last whole character, as
+// a piece of a line over the limit.
+void LineChunkReader::handOverLimitPiece(LineSink& sink) {
+    if (encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE) {
+        std::size_t length = carry16_.size();
+        if (length > 0 && isHighSurrogate(carry16_[length - 1])) --length;  // keep a pair together
+        if (length == 0) return;
+        overLimit_ = true;
+        sink.line(LineText(std::u16string_view(carry16_).substr(0, length)), LinePart::OverLimit);
+        carry16_.erase(0, length);
+        return;
+    }
+    const std::size_t length =
+        encoding_ == Encoding::Utf8 ? wholeUtf8Length(carry_) : wholeCp932Length(carry_);
+    if (length == 0) return;
+    overLimit_ = true;
+    emitBytes(std::string_view(carry_).substr(0, length), LinePart::OverLimit, sink);
+    carry_.erase(0, length);
+}
+
+void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink& sink) {
+    // Plain ASCII is the same text in both encodings: handed on as it is.
+    if (isAsciiBytes(bytes)) {
+        sink.line(LineText(bytes), part);
         return;
     }
     decoded_.clear();
@@ -276,9 +261,10 @@ void LineChunkReader::emitBytes(std::string_view bytes, LineSink& sink) {
     } else {
         codec_.decode(bytes, decoded_);
     }
-    sink.line(decoded_, std::nullopt);
+    sink.line(LineText(std::u16string_view(decoded_)), part);
 }
 
+// The fewest UTF-16 code units that the unended line held so far will have.
 std::size_t LineChunkReader::pendingLineMinimumLength() const {
     // Code page 932 takes at most two bytes for a code unit and UTF-8 at
     // most three; each broken byte becomes one U+FFFD.
@@ -290,6 +276,18 @@ std::size_t LineChunkReader::pendingLineMinimumLength() const {
         case Encoding::Undecided: break;
     }
     return carry_.size() / 2;
+}
+
+void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
+               const std::function<void()>& beforeWaiting) {
+    std::string piece(kReadPieceSize, '\0');
+    for (;;) {
+        if (beforeWaiting && source.wouldWait()) beforeWaiting();
+        const std::size_t got = source.read(piece);
+        if (got == 0) break;
+        reader.feed(std::string_view(piece.data(), got), sink);
+    }
+    reader.finish(sink);
 }
 
 }  // namespace numvora::textio

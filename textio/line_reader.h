@@ -2,71 +2,63 @@
 // or a lone line feed each end one line; a line end at the very end starts no
 // further line; nothing is trimmed and empty lines stay.  Bytes are code page
 // 932 unless the file begins with a UTF-8 or UTF-16 byte-order mark.
+//
+// The input arrives piece by piece (a piece may end anywhere, even inside a
+// character or between CR and LF) and each line is handed on as soon as it
+// is complete, so that reading needs no more memory than a piece and the
+// longest line the reader is asked to hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <optional>
+#include <functional>
+#include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "textio/text_codec.h"
 
 namespace numvora::textio {
 
-class Lines {
+// The text of a line (or of a piece of one) as the reader hands it on: its
+// bytes as read when every one is ASCII, which are the same text in code
+// page 932 and UTF-8 alike and need no widening; otherwise its decoded text.
+class LineText {
 public:
-    std::size_t size() const { return spans_.size(); }
-    bool empty() const { return spans_.empty(); }
-    std::u16string_view operator[](std::size_t i) const {
-        return std::u16string_view(text_).substr(spans_[i].first, spans_[i].second);
-    }
-    // The text that the lines are views of: the whole decoded text from
-    // splitLines and decodeLines; the lines back to back, without their line
-    // ends, from LineChunkReader.
-    const std::u16string& text() const { return text_; }
+    explicit LineText(std::string_view asciiBytes) : ascii_(asciiBytes), isAscii_(true) {}
+    explicit LineText(std::u16string_view decoded) : decoded_(decoded) {}
+
+    bool isAscii() const { return isAscii_; }
+    std::string_view ascii() const { return ascii_; }         // when isAscii()
+    std::u16string_view decoded() const { return decoded_; }  // when !isAscii()
+    // The length in UTF-16 code units.
+    std::size_t size() const { return isAscii_ ? ascii_.size() : decoded_.size(); }
+    // The text in UTF-16: the decoded text itself, or the ASCII bytes
+    // widened into buffer.
+    std::u16string_view utf16(std::u16string& buffer) const;
 
 private:
-    friend Lines splitLines(std::u16string text);
-    friend class LineChunkReader;
-    std::u16string text_;
-    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // offset, length
+    std::string_view ascii_;
+    std::u16string_view decoded_;
+    bool isAscii_ = false;
 };
 
-// Splits decoded text into lines.
-Lines splitLines(std::u16string text);
-
-// Decodes file bytes (byte-order mark or code page 932) and splits them.
-Lines decodeLines(std::string_view bytes, Cp932Codec& codec);
-
-// A file that cannot be opened or read; what() is a plain reason.
-class ReadFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// Which part of a line a hand-off is.
+enum class LinePart : std::uint8_t {
+    Whole,         // a whole line
+    OverLimit,     // a piece of a line certain to be longer than the reader's
+                   // limit, which is handed on in pieces instead of held
+    OverLimitEnd,  // the last piece of such a line (it may be empty)
 };
 
-// Opens a file for reading its bytes in binary mode.  Throws ReadFailure
-// (a folder, a missing file, no right to read).
-std::ifstream openForReading(const std::filesystem::path& path);
-
-// The plain reason for a read that has just failed on a stream.
-std::string lastReadFailureReason();
-
-// Reads and decodes the whole file.  Throws ReadFailure.
-Lines readLines(const std::filesystem::path& path, Cp932Codec& codec);
-
-// Receives lines one at a time from a LineChunkReader.
+// Receives the lines of the input, each as soon as it is complete.
 class LineSink {
 public:
     virtual ~LineSink() = default;
-    // text is the decoded line.  plainBytes are the line's bytes as read when
-    // every one of them is ASCII, and so equal to text in UTF-8 and code page
-    // 932 alike; otherwise none.  Both are valid during the call only.
-    virtual void line(std::u16string_view text, std::optional<std::string_view> plainBytes) = 0;
+    // text is valid during the call only.
+    virtual void line(const LineText& text, LinePart part) = 0;
 
 protected:
     LineSink() = default;
@@ -74,44 +66,76 @@ protected:
     LineSink& operator=(const LineSink&) = default;
 };
 
-// The same decoding and splitting for input that arrives piece by piece, so
-// that a large file needs no more memory than one piece.  A piece may end
-// anywhere, even inside a character or between CR and LF.
+inline constexpr std::size_t kNoLineLimit = std::numeric_limits<std::size_t>::max();
+
+// Decodes and splits input that arrives piece by piece.
 class LineChunkReader {
 public:
-    explicit LineChunkReader(Cp932Codec& codec) : codec_(codec) {}
-    // Takes the next piece and returns the lines it completed (valid until
-    // the next call).
-    const Lines& feed(std::string_view bytes);
-    // The end of the input: returns the last, unended line if there is one.
-    const Lines& finish();
-
-    // The same two, handing each line to sink as soon as it is complete.
+    // A line is held whole until it is certain to be longer than lineLimit
+    // UTF-16 code units; from then on it goes to the sink in pieces.  A line
+    // somewhat longer than the limit may still come whole.
+    explicit LineChunkReader(Cp932Codec& codec, std::size_t lineLimit = kNoLineLimit)
+        : codec_(codec), lineLimit_(lineLimit) {}
+    // Takes the next piece and hands on the lines it completes.
     void feed(std::string_view bytes, LineSink& sink);
+    // The end of the input: hands on the last, unended line if there is one.
     void finish(LineSink& sink);
-
-    // The fewest UTF-16 code units that the unended line held so far will
-    // have: a caller that refuses lines beyond some length can stop reading
-    // as soon as this passes it, instead of holding a huge line whole.
-    std::size_t pendingLineMinimumLength() const;
 
 private:
     enum class Encoding { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
     bool decideEncoding(bool atEnd);
     void split(std::string_view bytes, LineSink& sink);
-    void emitBytes(std::string_view bytes, LineSink& sink);
+    void endLine(std::string_view segment, LineSink& sink);
+    void endLine(std::u16string_view segment, LineSink& sink);
+    void handOverLimitPiece(LineSink& sink);
+    void emitBytes(std::string_view bytes, LinePart part, LineSink& sink);
+    std::size_t pendingLineMinimumLength() const;
 
     Cp932Codec& codec_;
+    std::size_t lineLimit_;
     Encoding encoding_ = Encoding::Undecided;
     std::string head_;           // the first bytes, while a byte-order mark may still be coming
     std::string carry_;          // the bytes of an unended line (code page 932, UTF-8)
     std::u16string carry16_;     // the text of an unended line (UTF-16)
     std::string oddByte_;        // UTF-16: a byte that waits for the other half of its unit
     bool skipLineFeed_ = false;  // the last piece ended in CR: an LF next belongs to it
+    bool overLimit_ = false;     // the unended line is being handed on in pieces
     std::u16string units_;       // UTF-16: the text of the current piece
-    std::u16string lineText_;    // a plain ASCII line being handed on, widened
-    std::u16string decoded_;     // any other line being handed on
-    Lines lines_;
+    std::u16string decoded_;     // a line that is not plain ASCII, being handed on
 };
+
+// A file that cannot be opened or read; what() is a plain reason.
+class ReadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the bytes come from.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to buffer.size() bytes: whatever is there, waiting only while
+    // nothing is.  0 at the end.  Throws ReadFailure.
+    virtual std::size_t read(std::span<char> buffer) = 0;
+    // Whether a read now would wait for input that is not there yet (a pipe
+    // or a terminal with nothing in it).
+    virtual bool wouldWait() { return false; }
+
+protected:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
+};
+
+// The size of the pieces in which readLines reads.
+inline constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
+
+// Reads source to its end into reader, which hands each line to sink as soon
+// as it is complete.  beforeWaiting, when given, runs before every read that
+// would wait for more input, so that the caller can hand on what it has.
+// Throws ReadFailure; the unended last line is then not handed on, since it
+// may be cut short.
+void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
+               const std::function<void()>& beforeWaiting = {});
 
 }  // namespace numvora::textio

@@ -2,18 +2,14 @@
 
 #include <cstdio>
 
+#include "textio/describe.h"
+
 namespace numvora::textio {
 namespace {
 
 namespace fs = std::filesystem;
 
 WriteOutcome failure(std::string reason) { return WriteOutcome{false, std::move(reason)}; }
-
-std::string codePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
-}
 
 }  // namespace
 

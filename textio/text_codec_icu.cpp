@@ -39,13 +39,20 @@ std::size_t asciiPrefixLength(std::u16string_view text) {
 
 // An invalid or unassigned byte sequence becomes U+FFFD.  (ICU's own
 // substitute would be U+001A for a single byte, a control code that a
-// reader could not tell from a real one.)
-void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                    UConverterCallbackReason reason, UErrorCode* status) {
+// reader could not tell from a real one.)  An unassigned pair whose second
+// byte is ASCII is a broken lead byte followed by that character, which is
+// kept, as Windows keeps it.
+void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char* codeUnits,
+                                    int32_t length, UConverterCallbackReason reason, UErrorCode* status) {
     if (reason > UCNV_IRREGULAR) return;
-    static constexpr UChar kReplacement = 0xFFFD;
+    UChar replacement[2] = {0xFFFD, 0};
+    int32_t count = 1;
+    if (length == 2 && static_cast<unsigned char>(codeUnits[1]) < 0x80) {
+        replacement[1] = static_cast<unsigned char>(codeUnits[1]);
+        count = 2;
+    }
     *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+    ucnv_cbToUWriteUChars(args, replacement, count, 0, status);
 }
 
 struct ConverterCloser {
@@ -94,11 +101,15 @@ public:
             while (i < size && data[i] < 0x80) *target++ = data[i++];
             written += i - asciiStart;
             if (i == size) break;
+            if (isWindowsOnlyByte(data[i])) {
+                out[written++] = windowsOnlyCharacter(data[i++]);
+                continue;
+            }
             // A run of non-ASCII characters; a lead byte takes its trail byte
             // along only when that is a valid trail, so a broken pair never
             // swallows the line end that follows it.
             std::size_t end = i;
-            while (end < size && data[end] >= 0x80) {
+            while (end < size && data[end] >= 0x80 && !isWindowsOnlyByte(data[end])) {
                 end += (isLeadByte(data[end]) && end + 1 < size && isTrailByte(data[end + 1])) ? 2 : 1;
             }
             written = decodeRun(bytes.substr(i, end - i), out, written);
@@ -120,8 +131,12 @@ public:
                 i = asciiEnd;
             }
             if (i == size) break;
+            if (isWindowsOnlyCharacter(text[i])) {
+                out.push_back(windowsOnlyByte(text[i++]));
+                continue;
+            }
             std::size_t end = i;
-            while (end < size && text[end] >= 0x80) ++end;
+            while (end < size && text[end] >= 0x80 && !isWindowsOnlyCharacter(text[end])) ++end;
             if (auto failure = encodeRun(text.substr(i, end - i), out)) {
                 failure->position += i;
                 return failure;

@@ -31,18 +31,6 @@ bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x8
 // Bytes below 0x40 are neither lead nor trail bytes: a piece may end after one.
 bool endsCharacter(unsigned char b) { return b < 0x40; }
 
-// The platform maps the single bytes 80, A0 and FD to FF to U+0080 and
-// U+F8F0 to U+F8F3, which the published code page 932 table leaves
-// undefined.  They are treated as undefined in both directions, so that a
-// file reads and a list saves to the same bytes on every platform.
-bool isPlatformOnlyCharacter(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
-bool holdsPlatformOnlyCharacter(std::u16string_view text) {
-    for (const char16_t c : text) {
-        if (isPlatformOnlyCharacter(c)) return true;
-    }
-    return false;
-}
-
 // Appends the decoded bytes; false (out unchanged) when they hold an invalid
 // or unassigned sequence.
 bool tryDecode(std::string_view bytes, std::u16string& out) {
@@ -54,7 +42,7 @@ bool tryDecode(std::string_view bytes, std::u16string& out) {
     out.resize(start + static_cast<std::size_t>(needed));
     const int written = MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.data(), inSize,
                                             reinterpret_cast<wchar_t*>(out.data() + start), needed);
-    if (written != needed || holdsPlatformOnlyCharacter(std::u16string_view(out).substr(start))) {
+    if (written != needed) {
         out.resize(start);
         return false;
     }
@@ -65,11 +53,17 @@ bool tryDecode(std::string_view bytes, std::u16string& out) {
 // character; an invalid or unassigned character becomes one replacement
 // character, and a lead byte without a valid trail byte becomes one by itself
 // (the byte after it starts the next character, so a line end is never
-// swallowed).
+// swallowed).  An unassigned pair whose second byte is ASCII is a broken lead
+// byte and then that character, which is kept.
 void decodeByCharacter(std::string_view bytes, std::u16string& out) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        if (isWindowsOnlyByte(b)) {  // not every version of the platform maps them
+            out.push_back(windowsOnlyCharacter(b));
+            ++i;
+            continue;
+        }
         std::size_t length = 1;
         if (isLeadByte(b)) {
             if (i + 1 >= bytes.size() || !isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
@@ -79,7 +73,10 @@ void decodeByCharacter(std::string_view bytes, std::u16string& out) {
             }
             length = 2;
         }
-        if (!tryDecode(bytes.substr(i, length), out)) out.push_back(kReplacement);
+        if (!tryDecode(bytes.substr(i, length), out)) {
+            out.push_back(kReplacement);
+            if (length == 2 && static_cast<unsigned char>(bytes[i + 1]) < 0x80) length = 1;
+        }
         i += length;
     }
 }
@@ -100,7 +97,6 @@ std::size_t pieceEnd(std::string_view bytes, std::size_t begin) {
 // equivalent (out unchanged).
 bool tryEncode(std::u16string_view text, std::string& out) {
     if (text.empty()) return true;
-    if (holdsPlatformOnlyCharacter(text)) return false;
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int inSize = static_cast<int>(text.size());
     BOOL usedDefault = FALSE;
@@ -126,6 +122,11 @@ std::optional<EncodeFailure> encodeByCharacter(std::u16string_view text, std::si
     std::size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
+        if (isWindowsOnlyCharacter(c)) {  // not every version of the platform maps them
+            out.push_back(windowsOnlyByte(c));
+            ++i;
+            continue;
+        }
         if (startsSurrogatePair(text, i)) {
             // No character outside the Basic Multilingual Plane is in code page 932.
             return EncodeFailure{offset + i, codePointAt(text, i)};
@@ -156,7 +157,9 @@ public:
             std::size_t end = begin + kPieceSize < text.size() ? begin + kPieceSize : text.size();
             if (end < text.size() && isLowSurrogate(text[end])) --end;  // keep a pair together
             const std::u16string_view piece = text.substr(begin, end - begin);
-            if (!tryEncode(piece, out)) return encodeByCharacter(piece, begin, out);
+            if (!tryEncode(piece, out)) {
+                if (auto failure = encodeByCharacter(piece, begin, out)) return failure;
+            }
             begin = end;
         }
         return std::nullopt;

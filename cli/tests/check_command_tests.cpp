@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "classify/captions.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
+#include "textio/input_file.h"
 #include "textio/result_file.h"
 
 namespace numvora::cli {
@@ -97,8 +99,14 @@ TEST(CheckCommand, ReadsCodePage932WithoutAMark) {
     const Result r =
         run({},
             "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57"
-            "\r\n\x80\r\n");
-    EXPECT_EQ(r.out, "０９０１２３４５６７８ → ツーカーセルラー 東海\n\uFFFD → エラー\n");
+            "\r\n\x81\r\n\x85@\r\n\x80\xA0\xFD\xFE\xFF\r\n");
+    EXPECT_EQ(r.out,
+              "０９０１２３４５６７８ → ツーカーセルラー 東海\n\uFFFD → エラー\n\uFFFD@ → エラー\n"
+              "\u0080\uF8F0\uF8F1\uF8F2\uF8F3 → エラー\n");
+    // The bytes that Windows maps go back out as they came.
+    const Result cp932 = run({"--encoding", "cp932"}, "\x80\xA0\xFD\xFE\xFF\r\n");
+    EXPECT_EQ(cp932.out, "\x80\xA0\xFD\xFE\xFF \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
+    EXPECT_EQ(cp932.status, 1);
 }
 
 TEST(CheckCommand, CsvQuotesWhereNeeded) {
@@ -146,6 +154,30 @@ TEST_F(CheckCommandFiles, AnUnreadableFileIsReportedAndTheNextOneStillChecked) {
                          "numvora-check: " + folder + ": Is a directory\n" + "numvora-check: " + good +
                          ":2: 11桁で入力してください。\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// An input that fails in the middle of a line too long to hold: that line's
+// record is ended as it stands, and the next input starts a record of its own.
+TEST_F(CheckCommandFiles, AReadFailureInsideALongLineEndsItsRecord) {
+    class FailingSource final : public textio::ByteSource {
+    public:
+        std::size_t read(std::span<char> buffer) override {
+            if (given_ >= 3) throw textio::ReadFailure("Input/output error");
+            ++given_;
+            std::fill_n(buffer.begin(), 100000, '7');
+            return 100000;
+        }
+
+    private:
+        int given_ = 0;
+    } source;
+    const std::string good = write("good.txt", "09012345678\r\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runCheckCommand({"-", good}, {source, out, out, err}), 2);
+    EXPECT_TRUE(out.str() == std::string(300000, '7') + " → エラー\n09012345678 → ツーカーセルラー 東海\n");
+    EXPECT_EQ(err.str(),
+              "numvora-check: -:1: line too long to check (over 32767 characters)\n"
+              "numvora-check: -: Input/output error\n");
 }
 
 TEST(CheckCommand, ExitStatusAndArgumentErrors) {
@@ -200,7 +232,8 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
 // The help is text for people and goes to its own stream; the records'
 // stream gets nothing from it.
 TEST(CheckCommand, HelpAndMessagesGoToTheirOwnStreams) {
-    std::istringstream in("0901234567\r\n");
+    std::istringstream input("0901234567\r\n");
+    textio::StreamSource in(input);
     std::ostringstream out, help, err;
     EXPECT_EQ(runCheckCommand({"--help"}, {in, out, help, err}), 0);
     EXPECT_TRUE(help.str().starts_with("Usage: numvora-check ")) << help.str();
@@ -248,6 +281,39 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
     EXPECT_EQ(tooLong.status, 1);
     EXPECT_EQ(tooLong.err, "numvora-check: -:1: line too long to check (over 32767 characters)\n");
     EXPECT_TRUE(tooLong.out.ends_with(" → エラー\n09012345678 → ツーカーセルラー 東海\n"));
+
+    // Whether held whole or streamed through in pieces, a line over the
+    // limit is written unchanged, in CSV always quoted, and reported once.
+    const std::string kanji = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += "\x82\xA0";  // あ
+        return s;
+    }();
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+        std::string record;
+    } overLimit[] = {
+        {{}, std::string(40000, '7'), std::string(40000, '7') + " → エラー\n"},
+        {{}, std::string(3000000, '7'), std::string(3000000, '7') + " → エラー\n"},
+        {{"--encoding", "cp932"}, kanji, kanji + " \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"},
+        {{"--format", "csv"}, std::string(40000, '7'), "\"" + std::string(40000, '7') + "\",エラー\n"},
+        {{"--format", "csv"},
+         std::string(3000000, '7') + "\",",
+         "\"" + std::string(3000000, '7') + "\"\",\",エラー\n"},
+    };
+    for (const auto& c : overLimit) {
+        const Result r = run(c.args, "x\r\n" + c.line + "\r\n09012345678\r\n");
+        // The records around it as they are without it.
+        const std::string around = run(c.args, "x\r\n09012345678\r\n").out;
+        const std::size_t at = around.find("09012345678");
+        EXPECT_TRUE(r.out == around.substr(0, at) + c.record + around.substr(at))
+            << testing::PrintToString(c.args) << c.line.size();
+        EXPECT_EQ(r.err,
+                  "numvora-check: -:1: 数字を入力してください。\n"
+                  "numvora-check: -:2: line too long to check (over 32767 characters)\n");
+        EXPECT_EQ(r.status, 1);
+    }
 
     // A character that code page 932 cannot hold is not dropped in silence.
     const Result unwritable = run({"--encoding", "cp932"}, "\xEF\xBB\xBF\xF0\x9F\x98\x80x\xC2\xA5\r\n");

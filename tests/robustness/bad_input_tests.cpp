@@ -23,6 +23,10 @@
 
 #include "ui/main_window/batch_check.h"
 
+#ifdef __linux__
+#include <sys/stat.h>
+#endif
+
 namespace numvora {
 namespace {
 
@@ -298,6 +302,23 @@ TEST(BadInput, AFileThatCannotBeReadIsReportedNotTakenAsEmpty) {
 }
 #endif
 
+#if defined(__linux__) && defined(NUMVORA_HAVE_BATCH_CHECK)
+// Dropping what is not a regular file (a named pipe without a writer, a
+// device) ends the batch with the file error at once; the open never waits.
+TEST(BadInput, ADropOfANamedPipeOrADeviceIsAFileErrorAtOnce) {
+    TemporaryFolder folder;
+    const fs::path fifo = folder.path() / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/tty")}) {
+        const Batch batch = dropFile(path);
+        EXPECT_FALSE(batch.ran) << path;
+        EXPECT_EQ(batch.windows.warnings, std::vector<std::u16string>{std::u16string(ui::kFileErrorMessage)})
+            << path;
+        EXPECT_TRUE(batch.windows.listed.empty()) << path;
+    }
+}
+#endif
+
 #ifdef __linux__
 // Standard output on a full disk: the records cannot be written, which the
 // command must say, and not end as if they were.
@@ -310,7 +331,7 @@ TEST(BadInput, OutputToAFullDiskIsAFailure) {
         const int status = cli::runCheckCommand({}, in, full, err);
         EXPECT_EQ(status, input.empty() ? 0 : 2) << input;
         EXPECT_EQ(err.str(),
-                  input.empty() ? "" : "numvora-check: standard output: standard output cannot be written\n");
+                  input.empty() ? "" : "numvora-check: standard output: No space left on device\n");
     }
 }
 #endif

@@ -26,7 +26,13 @@ TEST(Cp932Codec, DecodesWindowsCodePage932) {
         {"\xF0\x40", u"\uE000"},                // user-defined area
         {"a\x81", u"a\uFFFD"},                  // lead byte at the end
         {"\x81\r\n", u"\uFFFD\r\n"},            // a broken pair keeps the line end
-        {"\x80\xA0\xFD", u"\uFFFD\uFFFD\uFFFD"},
+        // The single bytes that Windows maps and the published table leaves out.
+        {"\x80\xA0\xFD\xFE\xFF", u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"},
+        {"\x82\x80\xA0", u"\uFFFD\uF8F0"},  // after a broken pair too
+        // A broken lead byte never takes an ASCII character with it.
+        {"\x85@ABC", u"\uFFFD@ABC"},
+        {"\x85\x7E\xEB\x40", u"\uFFFD~\uFFFD@"},
+        {"\x85\x80", u"\uFFFD"},  // a second byte that is not ASCII goes with it
     };
     auto codec = makeCp932Codec();
     for (const auto& c : cases) {
@@ -47,6 +53,8 @@ TEST(Cp932Codec, EncodesToTheBytesWindowsWrites) {
         {u"エラー", "\x83\x47\x83\x89\x81\x5B"},
         {u"\x1A\x7F", "\x1A\x7F"},
         {u"\uE000", "\xF0\x40"},
+        {u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3", "\x80\xA0\xFD\xFE\xFF"},
+        {u"a\uF8F3\u3042\u0080", "a\xFF\x82\xA0\x80"},
     };
     auto codec = makeCp932Codec();
     for (const auto& c : cases) {

@@ -1,21 +1,59 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "textio/input_file.h"
 #include "textio/line_reader.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace numvora::textio {
 namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::u16string> toVector(const Lines& lines) {
-    std::vector<std::u16string> out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out.emplace_back(lines[i]);
-    return out;
+// The lines handed on, a line in pieces put together again, and how each
+// came.
+struct Collected final : LineSink {
+    void line(const LineText& text, LinePart part) override {
+        std::u16string widened;
+        current += text.utf16(widened);
+        if (text.isAscii()) asciiPieces.emplace_back(text.ascii());
+        pieceSizes.push_back(text.size());
+        if (part == LinePart::OverLimit) {
+            pieces += 1;
+            return;
+        }
+        if (part == LinePart::OverLimitEnd) pieces += 1;
+        lines.push_back(current);
+        inPieces.push_back(pieces);
+        current.clear();
+        pieces = 0;
+    }
+    std::vector<std::u16string> lines;
+    std::vector<int> inPieces;  // 0 for a whole line
+    std::vector<std::string> asciiPieces;
+    std::vector<std::size_t> pieceSizes;
+    std::u16string current;
+    int pieces = 0;
+};
+
+Collected readInPieces(std::string_view bytes, std::size_t pieceSize, std::size_t limit = kNoLineLimit) {
+    auto codec = makeCp932Codec();
+    LineChunkReader reader(*codec, limit);
+    Collected collected;
+    for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+        reader.feed(bytes.substr(at, pieceSize), collected);
+    reader.finish(collected);
+    return collected;
 }
 
 struct ReadCase {
@@ -55,80 +93,151 @@ const std::vector<ReadCase>& readCases() {
     return cases;
 }
 
-TEST(LineReader, SplitsDecodedBytesIntoLines) {
-    auto codec = makeCp932Codec();
-    for (const auto& c : readCases()) {
-        EXPECT_EQ(toVector(decodeLines(c.bytes, *codec)), c.lines) << testing::PrintToString(c.bytes);
-    }
-}
-
 // Pieces may end anywhere: inside a mark, a double-byte character, a UTF-16
 // unit, or between CR and LF.
-TEST(LineReader, PiecewiseReadingGivesTheSameLines) {
-    auto codec = makeCp932Codec();
+TEST(LineReader, SplitsAndDecodesTheSameInPiecesOfAnySize) {
     for (const auto& c : readCases()) {
-        for (std::size_t pieceSize : {1u, 2u, 3u, 5u}) {
-            LineChunkReader reader(*codec);
-            std::vector<std::u16string> lines;
-            for (std::size_t at = 0; at < c.bytes.size(); at += pieceSize) {
-                for (const auto& line :
-                     toVector(reader.feed(std::string_view(c.bytes).substr(at, pieceSize)))) {
-                    lines.push_back(line);
-                }
-            }
-            for (const auto& line : toVector(reader.finish())) lines.push_back(line);
-            EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes) << " in pieces of " << pieceSize;
+        for (std::size_t pieceSize :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, c.bytes.size() + 1}) {
+            const Collected read = readInPieces(c.bytes, pieceSize);
+            EXPECT_EQ(read.lines, c.lines)
+                << testing::PrintToString(c.bytes) << " in pieces of " << pieceSize;
         }
     }
 }
 
-// The bound on an unended line never exceeds the line it becomes, and is
-// tight for the widest characters of each encoding.
-TEST(LineReader, PendingLineLengthIsALowerBound) {
-    auto codec = makeCp932Codec();
-    for (const auto& c : readCases()) {
-        LineChunkReader reader(*codec);
-        std::size_t emitted = 0;
-        for (std::size_t at = 0; at < c.bytes.size(); ++at) {
-            emitted += reader.feed(std::string_view(c.bytes).substr(at, 1)).size();
-            const std::size_t next = emitted < c.lines.size() ? c.lines[emitted].size() : 0;
-            EXPECT_LE(reader.pendingLineMinimumLength(), next)
-                << testing::PrintToString(c.bytes) << " at " << at;
-        }
-    }
+// Plain ASCII lines of a byte encoding come as their bytes, never widened;
+// any other line decoded.
+TEST(LineReader, AsciiLinesComeAsTheirBytes) {
+    const Collected read = readInPieces("09012345678\r\n\x82\x4F\r\n\x82\xA0x", 100);
+    EXPECT_EQ(read.lines, (std::vector<std::u16string>{u"09012345678", u"０", u"あx"}));
+    EXPECT_EQ(read.asciiPieces, (std::vector<std::string>{"09012345678"}));
+}
+
+// A line longer than the limit is handed on in pieces as it arrives, never
+// held whole; its pieces put together are the line, no character split,
+// whatever the encoding and wherever the input's pieces end.
+TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
+    const auto repeat = [](std::string_view unit, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += unit;
+        return s;
+    };
     const struct {
         const char* name;
-        std::string bytes;
-    } widest[] = {
+        std::string line;     // the long line's bytes
+        std::u16string text;  // its text
+        std::string mark;
+    } cases[] = {
+        {"ASCII", std::string(5000, '7'), std::u16string(5000, u'7'), ""},
         {"code page 932",
+         repeat("\x82\xA0"
+                "a",
+                2000),
          [] {
-             std::string b;
-             for (int i = 0; i < 10000; ++i) b += "\x82\xA0";
-             return b;
-         }()},
+             std::u16string t;
+             for (int i = 0; i < 2000; ++i) t += u"あa";
+             return t;
+         }(),
+         ""},
         {"UTF-8",
+         repeat("\xE3\x81\x82"
+                "\xF0\x9F\x98\x80",
+                1000),
          [] {
-             std::string b = "\xEF\xBB\xBF";
-             for (int i = 0; i < 10000; ++i) b += "\xE3\x81\x82";
-             return b;
-         }()},
-        {"UTF-16",
+             std::u16string t;
+             for (int i = 0; i < 1000; ++i) t += u"あ\U0001F600";
+             return t;
+         }(),
+         "\xEF\xBB\xBF"},
+        {"UTF-16", repeat("\x3D\xD8\x00\xDE"s, 2000),
          [] {
-             std::string b = "\xFF\xFE";
-             for (int i = 0; i < 10000; ++i) b += "\x42\x30";
-             return b;
-         }()},
+             std::u16string t;
+             for (int i = 0; i < 2000; ++i) t += u"\U0001F600";
+             return t;
+         }(),
+         "\xFF\xFE"},
     };
-    for (const auto& w : widest) {
+    for (const auto& c : cases) {
+        const std::string lineEnd = c.mark == "\xFF\xFE" ? "\r\0\n\0"s : "\r\n";
+        const std::string shortLine = c.mark == "\xFF\xFE" ? "1\0"s : "1";
+        std::string bytes = c.mark;
+        bytes.append(shortLine).append(lineEnd).append(c.line).append(lineEnd).append(shortLine);
+        for (std::size_t pieceSize : {std::size_t{7}, std::size_t{100}, std::size_t{1001}}) {
+            const Collected read = readInPieces(bytes, pieceSize, 300);
+            ASSERT_EQ(read.lines.size(), 3U) << c.name << " in pieces of " << pieceSize;
+            EXPECT_EQ(read.lines[0], u"1");
+            EXPECT_TRUE(read.lines[1] == c.text) << c.name << " in pieces of " << pieceSize;
+            EXPECT_EQ(read.lines[2], u"1");
+            EXPECT_EQ(read.inPieces[0], 0);
+            EXPECT_GT(read.inPieces[1], 2) << c.name;
+            EXPECT_EQ(read.inPieces[2], 0);
+            // Never more held than three bytes for each character of the
+            // limit and one input piece.
+            for (const std::size_t size : read.pieceSizes)
+                EXPECT_LE(size, std::size_t{900} + pieceSize) << c.name;
+        }
+    }
+    // At the limit a line still comes whole.
+    const Collected atLimit = readInPieces(std::string(300, '0') + "\r\n", 7, 300);
+    EXPECT_EQ(atLimit.inPieces, std::vector<int>{0});
+    // A line that ends as soon as it is over the limit ends its pieces with
+    // an empty last piece.
+    const Collected endsAtEnd = readInPieces(std::string(700, '0'), 700, 300);
+    EXPECT_EQ(endsAtEnd.lines, std::vector<std::u16string>{std::u16string(700, u'0')});
+    EXPECT_EQ(endsAtEnd.inPieces, std::vector<int>{2});
+}
+
+// A source scripted piece by piece: "wait" marks a point where a read would
+// wait for more input.
+class ScriptedSource final : public ByteSource {
+public:
+    explicit ScriptedSource(std::deque<std::string> script) : script_(std::move(script)) {}
+    std::size_t read(std::span<char> buffer) override {
+        if (!script_.empty() && script_.front() == "wait") script_.pop_front();
+        if (script_.empty()) return 0;
+        if (script_.front() == "fail") throw ReadFailure("Input/output error");
+        const std::string piece = script_.front();
+        script_.pop_front();
+        std::copy(piece.begin(), piece.end(), buffer.begin());
+        return piece.size();
+    }
+    bool wouldWait() override { return !script_.empty() && script_.front() == "wait"; }
+
+private:
+    std::deque<std::string> script_;
+};
+
+struct Events final : LineSink {
+    void line(const LineText& text, LinePart) override {
+        std::u16string widened;
+        const auto t = text.utf16(widened);
+        log.emplace_back(t.begin(), t.end());
+    }
+    std::vector<std::string> log;
+};
+
+// Every complete line is handed on before the read that would wait, so that
+// a caller can answer it at once; a read failure hands on no cut-short line.
+TEST(LineReader, ReadLinesHandsOnEveryCompleteLineBeforeWaiting) {
+    auto codec = makeCp932Codec();
+    {
+        ScriptedSource source({"a\nb", "wait", "c\n", "wait", "d"});
         LineChunkReader reader(*codec);
-        EXPECT_TRUE(reader.feed(w.bytes).empty()) << w.name;
-        EXPECT_EQ(reader.pendingLineMinimumLength(), 10000U) << w.name;
-        ASSERT_EQ(reader.finish().size(), 1U) << w.name;
-        EXPECT_EQ(reader.pendingLineMinimumLength(), 0U) << w.name;
+        Events events;
+        readLines(source, reader, events, [&] { events.log.emplace_back("(waits)"); });
+        EXPECT_EQ(events.log, (std::vector<std::string>{"a", "(waits)", "bc", "(waits)", "d"}));
+    }
+    {
+        ScriptedSource source({"a\nb", "fail"});
+        LineChunkReader reader(*codec);
+        Events events;
+        EXPECT_THROW(readLines(source, reader, events), ReadFailure);
+        EXPECT_EQ(events.log, std::vector<std::string>{"a"});
     }
 }
 
-class LineReaderFiles : public testing::Test {
+class InputFiles : public testing::Test {
 protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
@@ -141,24 +250,67 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(LineReaderFiles, ReadsAFile) {
+TEST_F(InputFiles, ReadsAFileAndFailsWithAReason) {
     const auto path = folder_ / "numbers.txt";
     std::ofstream(path, std::ios::binary) << "09012345678\r\n\x82\x4F\r\n";
     auto codec = makeCp932Codec();
-    EXPECT_EQ(toVector(readLines(path, *codec)), (std::vector<std::u16string>{u"09012345678", u"０"}));
-}
+    InputFile file = InputFile::open(path, InputFile::Accept::RegularFileOnly);
+    LineChunkReader reader(*codec);
+    Collected read;
+    readLines(file, reader, read);
+    EXPECT_EQ(read.lines, (std::vector<std::u16string>{u"09012345678", u"０"}));
 
-TEST_F(LineReaderFiles, FolderOrMissingFileIsAReadFailureWithAReason) {
-    auto codec = makeCp932Codec();
-    for (const auto& path : {folder_, folder_ / "missing.txt"}) {
-        try {
-            readLines(path, *codec);
-            ADD_FAILURE() << path << " was read";
-        } catch (const ReadFailure& failure) {
-            EXPECT_STRNE(failure.what(), "") << path;
+    const struct {
+        std::filesystem::path path;
+        const char* reason;
+    } failures[] = {{folder_, "Is a directory"}, {folder_ / "missing.txt", "No such file or directory"}};
+    for (const auto& f : failures) {
+        for (const auto accept : {InputFile::Accept::RegularFileOnly, InputFile::Accept::AnyReadable}) {
+            try {
+                InputFile::open(f.path, accept);
+                ADD_FAILURE() << f.path << " was opened";
+            } catch (const ReadFailure& failure) {
+                EXPECT_STREQ(failure.what(), f.reason) << f.path;
+            }
         }
     }
 }
+
+TEST_F(InputFiles, TheSameFileHasTheSameIdentityUnderEveryName) {
+    const auto a = folder_ / "a.txt";
+    const auto b = folder_ / "b.txt";
+    std::ofstream(a) << "1";
+    std::ofstream(b) << "1";
+    std::filesystem::create_hard_link(a, folder_ / "a-again.txt");
+    const auto identity = [](const std::filesystem::path& p) {
+        return InputFile::open(p, InputFile::Accept::RegularFileOnly).identity();
+    };
+    ASSERT_TRUE(identity(a).has_value());
+    EXPECT_EQ(identity(a), identity(folder_ / "a-again.txt"));
+    EXPECT_NE(identity(a), identity(b));
+}
+
+#ifndef _WIN32
+// A named pipe without a writer: a drop's open refuses it at once instead of
+// waiting for ever; a command's open reads what a writer sends.
+TEST_F(InputFiles, ANamedPipeIsRefusedAtOnceOrReadAsAPipe) {
+    const auto fifo = folder_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* device : {fifo.c_str(), "/dev/null"}) {
+        EXPECT_THROW(InputFile::open(device, InputFile::Accept::RegularFileOnly), ReadFailure) << device;
+    }
+
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << "09012345678\n"; });
+    InputFile pipe = InputFile::open(fifo, InputFile::Accept::AnyReadable);
+    auto codec = makeCp932Codec();
+    LineChunkReader reader(*codec);
+    Collected read;
+    readLines(pipe, reader, read);
+    writer.join();
+    EXPECT_EQ(read.lines, std::vector<std::u16string>{u"09012345678"});
+    EXPECT_FALSE(pipe.identity().has_value());
+}
+#endif
 
 }  // namespace
 }  // namespace numvora::textio

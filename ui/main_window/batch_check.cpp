@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <limits>
+#include <system_error>
 
 #include "classify/captions.h"
 #include "classify/result_line.h"
+#include "textio/input_file.h"
 #include "textio/line_reader.h"
 
 namespace numvora::ui {
@@ -14,7 +15,6 @@ namespace numvora::ui {
 namespace {
 
 constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
-constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
 // A width as a 16-bit count of twips: rounded to the nearest, halves to the
 // even neighbour; beyond 16 bits is a failure.
@@ -117,26 +117,37 @@ void BatchCheck::showWarning(std::u16string_view text, std::u16string_view title
 
 namespace {
 
-// Hands every line of the open file to the batch, piece by piece, so that a
-// large file is never held whole.
-void checkFileLines(std::ifstream& in, textio::Cp932Codec& codec, BatchCheck& batch) {
-    textio::LineChunkReader reader(codec);
-    std::string piece(kReadPieceSize, '\0');
-    const auto checkAll = [&](const textio::Lines& lines) {
-        for (std::size_t i = 0; i < lines.size(); ++i) batch.checkLine(lines[i]);
-    };
-    while (in) {
-        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got > 0) checkAll(reader.feed(std::string_view(piece.data(), got)));
-        // A line that is already certain to be too long for the check
-        // fails here, as the check would, without being read whole.
-        if (reader.pendingLineMinimumLength() > classify::kMaxCheckedLength) {
-            throw BatchFailure("line longer than 32767 characters");
-        }
+// Hands the lines of the dropped file to the batch.  A line that is
+// already certain to be too long for the check fails at once, as the check
+// would, without being read whole.
+class DroppedLines final : public textio::LineSink {
+public:
+    explicit DroppedLines(BatchCheck& batch) : batch_(batch) {}
+    void line(const textio::LineText& text, textio::LinePart part) override {
+        if (part != textio::LinePart::Whole) throw BatchFailure("line longer than 32767 characters");
+        batch_.checkLine(text.utf16(widened_));
     }
-    if (in.bad()) throw textio::ReadFailure(textio::lastReadFailureReason());
-    checkAll(reader.finish());
+
+private:
+    BatchCheck& batch_;
+    std::u16string widened_;
+};
+
+// Opens the dropped file, then starts the batch (so that a file that cannot
+// be opened leaves the caption as it was) and reads the file into it.  Only
+// a regular file: a named pipe or a device could keep the window waiting for
+// ever.  The list's buffers are sized from the file's size first, so that
+// they never hold their lines twice while growing.
+void checkDroppedFile(const std::filesystem::path& file, textio::Cp932Codec& codec, BatchMainWindow& form,
+                      BatchListWindow& list, std::optional<BatchCheck>& batch) {
+    textio::InputFile in = textio::InputFile::open(file, textio::InputFile::Accept::RegularFileOnly);
+    std::error_code unknownSize;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, unknownSize);
+    if (!unknownSize) list.resultLines().reserveForFile(bytes);
+    batch.emplace(form, list);
+    textio::LineChunkReader reader(codec, classify::kMaxCheckedLength);
+    DroppedLines lines(*batch);
+    textio::readLines(in, reader, lines);
 }
 
 }  // namespace
@@ -146,13 +157,7 @@ bool runBatch(BatchMainWindow& form, BatchListWindow& list, const std::optional<
     std::optional<BatchCheck> batch;
     try {
         if (!file) throw BatchFailure("no file in the dropped data");
-        std::ifstream in = textio::openForReading(*file);
-        std::error_code unknownSize;
-        const std::uintmax_t bytes = std::filesystem::file_size(*file, unknownSize);
-        if (!unknownSize) list.resultLines().reserveForFile(bytes);
-        batch.emplace(form, list);
-        checkFileLines(in, codec, *batch);
-        in.close();
+        checkDroppedFile(*file, codec, form, list, batch);
         batch->finish();
         list.setLeft(form.leftEdge());
         list.showInFront();

@@ -1,0 +1,282 @@
+// The command numvora-check as a process, as shells and other programs run
+// it: endless and huge input, its own output file as input, a terminal-like
+// pipe that is answered line by line, output that fails or is non-blocking.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/check_command.h"
+#include "textio/line_reader.h"
+
+namespace numvora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// NUMVORA_CHECK, when set, names another build of the command to try.
+const std::string kCommand =
+    std::getenv("NUMVORA_CHECK") != nullptr ? std::getenv("NUMVORA_CHECK") : NUMVORA_CHECK_PATH;
+const std::string kTokaiRecord = "09012345678 → ツーカーセルラー 東海\n";
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CommandProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("numvora-process-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    struct Shell {
+        int status = -1;
+        std::string err;
+    };
+    // Runs script with bash in the test's folder, $CHECK naming the
+    // command; standard error is kept.
+    Shell shell(const std::string& script) const {
+        const std::string command = "cd '" + folder_.string() + "' && CHECK='" + kCommand + "' bash -c '" +
+                                    script + "' 2>'" + (folder_ / "stderr").string() + "'";
+        const int raw = std::system(command.c_str());
+        Shell result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        result.err = readAll(folder_ / "stderr");
+        return result;
+    }
+    fs::path write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    }
+    fs::path folder_;
+};
+
+// Sanitizers add memory of their own: the bound holds for a plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainBuild = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+#else
+constexpr bool kPlainBuild = true;
+#endif
+
+// Peak memory stays bounded by a constant, however long the line: from an
+// endless /dev/zero (stopped after a while), a pipe of 300 MB of zeros and a
+// sparse file of 1 GB, each one line of NUL bytes, which goes through to
+// the output unchanged.
+TEST_F(CommandProcess, AnEndlessOrHugeLineKeepsMemoryBounded) {
+    if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
+    shell("truncate -s 1G sparse.txt");
+    const struct {
+        const char* name;
+        std::string script;  // leaves the peak in kB in "peak"
+        bool stopped;        // by timeout, so no exit status of its own
+    } cases[] = {
+        {"/dev/zero", "/usr/bin/time -f %M -o peak timeout -s INT 3 $CHECK /dev/zero >/dev/null", true},
+        {"pipe", "head -c 300000000 /dev/zero | /usr/bin/time -f %M -o peak $CHECK >/dev/null", false},
+        {"sparse file", "/usr/bin/time -f %M -o peak $CHECK sparse.txt | tail -c 20 >tail", false},
+    };
+    for (const auto& c : cases) {
+        const Shell run = shell("set -o pipefail; " + c.script + "; s=$?; tail -n 1 peak >peak-kb; exit $s");
+        const std::string peak = readAll(folder_ / "peak-kb");
+        if (kPlainBuild) {
+            EXPECT_LT(std::stol(peak), 32 * 1024) << c.name << ": peak " << peak << " kB";
+        }
+        if (!c.stopped) {
+            EXPECT_EQ(run.status, 1) << c.name;
+            EXPECT_EQ(run.err,
+                      "numvora-check: " + std::string(c.name == std::string("pipe") ? "-" : "sparse.txt") +
+                          ":1: line too long to check (over 32767 characters)\n");
+        }
+    }
+    EXPECT_EQ(readAll(folder_ / "tail"), std::string(5, '\0') + " → エラー\n");
+}
+
+// Reading the file that the output goes to would never end: it is skipped
+// with a message, as cat does, and the other inputs are checked.
+TEST_F(CommandProcess, AnInputThatIsTheOutputFileIsRefused) {
+    write("list.txt", "09012345678\n");
+    write("other.txt", "09012345678\n");
+    const struct {
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {"$CHECK list.txt other.txt >> list.txt", "numvora-check: list.txt: input file is output file\n"},
+        {"$CHECK - other.txt < list.txt >> list.txt", "numvora-check: -: input file is output file\n"},
+        {"ln list.txt again.txt && $CHECK again.txt other.txt >> list.txt",
+         "numvora-check: again.txt: input file is output file\n"},
+    };
+    for (const auto& c : cases) {
+        write("list.txt", "09012345678\n");
+        const Shell run = shell(c.script);
+        EXPECT_EQ(run.status, 2) << c.script;
+        EXPECT_EQ(run.err, c.err) << c.script;
+        EXPECT_EQ(readAll(folder_ / "list.txt"), "09012345678\n" + kTokaiRecord) << c.script;
+        fs::remove(folder_ / "again.txt");
+    }
+    // A pipe and another file are read as ever.
+    const Shell fine = shell("$CHECK <(cat other.txt) - < other.txt > out.txt");
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(readAll(folder_ / "out.txt"), kTokaiRecord + kTokaiRecord);
+}
+
+// Reads from fd until text holds want or the deadline passes (a guard
+// against hanging, not a measurement).
+bool readUntil(int fd, std::string& text, const std::string& want) {
+    for (int rounds = 0; rounds < 50 && text.find(want) == std::string::npos; ++rounds) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text.find(want) != std::string::npos;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its standard input, to write
+    int out = -1;  // its standard output, to read
+};
+
+// Starts the command with pipes on standard input and output.
+Child start(const std::vector<std::string>& args, int outputFlags = 0) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    if (outputFlags != 0) fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | outputFlags);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        std::vector<char*> argv{const_cast<char*>(kCommand.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    child.in = in[1];
+    child.out = out[0];
+    return child;
+}
+
+int finish(Child& child) {
+    if (child.in >= 0) close(child.in);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    close(child.out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Typed line by line, each line is answered as soon as it is complete, not
+// when the input ends or a buffer fills.
+TEST(CommandInteractive, EveryCompleteLineIsAnsweredBeforeTheNextArrives) {
+    Child child = start({});
+    std::string out;
+    ASSERT_EQ(write(child.in, "09012345678\n0801", 16), 16);
+    EXPECT_TRUE(readUntil(child.out, out, kTokaiRecord)) << out;
+    EXPECT_EQ(out, kTokaiRecord);
+    ASSERT_EQ(write(child.in, "9501234\r\n", 9), 9);
+    EXPECT_TRUE(readUntil(child.out, out, "北陸\n")) << out;
+    EXPECT_EQ(out, kTokaiRecord + "08019501234 → NTT docomo北陸\n");
+    EXPECT_EQ(finish(child), 0);
+}
+
+// A non-blocking standard output that fills is waited for: nothing is lost.
+TEST_F(CommandProcess, ANonBlockingOutputThatFillsIsWaitedFor) {
+    std::string input;
+    for (int i = 0; i < 100000; ++i) input += "09012345678\r\n";
+    const fs::path file = write("numbers.txt", input);
+    Child child = start({file.string()}, O_NONBLOCK);
+    close(child.in);
+    child.in = -1;
+    // Read only once the pipe is full, so that the command meets a full,
+    // non-blocking pipe for certain.
+    int waiting = 0;
+    for (int rounds = 0; rounds < 1000 && waiting < 65536; ++rounds) {
+        ioctl(child.out, FIONREAD, &waiting);
+        usleep(2000);
+    }
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got; (got = read(child.out, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(finish(child), 0);
+    EXPECT_EQ(out.size(), 100000 * kTokaiRecord.size());
+    EXPECT_TRUE(out.ends_with(kTokaiRecord));
+}
+
+// A failed write says why, as other tools do, and the help too.
+TEST_F(CommandProcess, OutputFailuresSayWhy) {
+    std::string input;
+    for (int i = 0; i < 100000; ++i) input += "09012345678\r\n";
+    write("numbers.txt", input);
+    const struct {
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {"$CHECK numbers.txt > /dev/full", "numvora-check: standard output: No space left on device\n"},
+        {"$CHECK numbers.txt >&-", "numvora-check: standard output: Bad file descriptor\n"},
+        {"trap \"\" PIPE; $CHECK numbers.txt | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}",
+         "numvora-check: standard output: Broken pipe\n"},
+        {"$CHECK --help > /dev/full", "numvora-check: standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        const Shell run = shell(c.script);
+        EXPECT_EQ(run.status, 2) << c.script;
+        EXPECT_EQ(run.err, c.err) << c.script;
+    }
+}
+
+// Memory running out is a message and exit 2, with what was checked before
+// it written out; never an abort.
+TEST(CommandMemory, RunningOutOfMemoryIsAMessage) {
+    class ExhaustingSource final : public textio::ByteSource {
+    public:
+        std::size_t read(std::span<char> buffer) override {
+            if (done_) throw std::bad_alloc();
+            done_ = true;
+            const std::string_view line = "09012345678\n";
+            std::copy(line.begin(), line.end(), buffer.begin());
+            return line.size();
+        }
+
+    private:
+        bool done_ = false;
+    } source;
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::runCheckCommand({}, {source, out, out, err}), 2);
+    EXPECT_EQ(out.str(), kTokaiRecord);
+    EXPECT_EQ(err.str(), "numvora-check: memory exhausted\n");
+}
+
+}  // namespace
+}  // namespace numvora
