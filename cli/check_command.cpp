@@ -269,7 +269,8 @@ private:
             classify::readWrittenNumber(text.utf16(widened_), read_);
             return classify::classifyNumber(std::u16string_view(read_));
         }
-        return text.isAscii() ? classify::classifyNumber(text.ascii()) : classify::classifyNumber(text.decoded());
+        return text.isAscii() ? classify::classifyNumber(text.ascii())
+                              : classify::classifyNumber(text.decoded());
     }
 
     // A line over the limit goes straight through to the output, piece by

@@ -161,7 +161,8 @@ std::optional<char32_t> RecordWriter::appendCsvQuoted(const textio::LineText& te
     return appendLine(doubled);
 }
 
-std::optional<char32_t> RecordWriter::write(const textio::LineText& line, std::optional<classify::Code> answer,
+std::optional<char32_t> RecordWriter::write(const textio::LineText& line,
+                                            std::optional<classify::Code> answer,
                                             std::u16string_view checked) {
     std::optional<char32_t> unwritable;
     // A line too long to check is quoted whether it comes whole or in
