@@ -19,21 +19,16 @@ function(numvora_add_gtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under Wine every window shown costs about two seconds more.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   numvora_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
-
-# The platform the window tests run on: offscreen, or on Windows the real one
-# (a static Qt for Windows carries no other; a cross build runs them under
-# Wine).
-if(WIN32)
-  set(NUMVORA_TEST_QPA_PLATFORM windows)
-else()
-  set(NUMVORA_TEST_QPA_PLATFORM offscreen)
-endif()
 
 # A cross-built Windows program finds Qt's Japanese translations (OK,
 # キャンセル, はい, いいえ) in translations/ beside it; they are the build

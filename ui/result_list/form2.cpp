@@ -55,8 +55,10 @@ void Form2::buildWindow() {
     // its own because it is owned, yet not by the main window (which would
     // keep it above the main window and hide it with it): its owner is a
     // window of its own that is never shown.  A tool window would get the
-    // small tool caption on Windows.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // small tool caption on Windows; a fixed size alone still the sizing
+    // border there.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     auto* owner = new QWindow;
     static_cast<QObject*>(owner)->setParent(this);  // goes with the window
     owner->create();
