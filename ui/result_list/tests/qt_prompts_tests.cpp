@@ -198,7 +198,8 @@ TEST_F(QtPromptsTest, CommonSaveDialogOpensInTheFolderWithTheProposedNameAndRetu
     EXPECT_EQ(seen.name, QStringLiteral("carriL"));
 
     // No extension of the dialog's own: ".txt" is the save flow's to add.
-    for (const QString& typed : {QStringLiteral("report"), QStringLiteral("list.txt"), QStringLiteral("番号.csv")}) {
+    for (const QString& typed :
+         {QStringLiteral("report"), QStringLiteral("list.txt"), QStringLiteral("番号.csv")}) {
         answerCommonDialog(seen, typed);
         const std::optional<QString> chosen = prompts.chooseSaveFile(folder.path(), QStringLiteral("carriL"));
         ASSERT_TRUE(chosen.has_value()) << typed.toStdString();
