@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+
 #include "textio/text_codec.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
@@ -70,9 +72,11 @@ TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
         std::vector<PromptKind> kinds;
         for (const PromptRecord& r : prompts.records()) kinds.push_back(r.kind);
         ASSERT_EQ(kinds, (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog}));
-        EXPECT_EQ(
-            prompts.records()[2].text,
-            QStringLiteral("保存できませんでした。\r\n/program/list.txt\r\n") + QString::fromUtf8(reason));
+        EXPECT_EQ(prompts.records()[2].text,
+                  QStringLiteral("保存できませんでした。\r\n") +
+                      QDir::toNativeSeparators(QStringLiteral("/program/list.txt")) + QStringLiteral("\r\n") +
+                      QString::fromUtf8(reason))
+            << "the name as the system writes names";
         EXPECT_EQ(files.tried, (std::vector<fs::path>{"/program/list.txt", "/documents/list.txt"}));
         EXPECT_FALSE(files.written.contains("/program/list.txt"));
         EXPECT_EQ(files.written.at("/documents/list.txt"),

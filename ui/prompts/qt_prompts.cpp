@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -10,6 +11,15 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTranslator>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <vector>
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commdlg.h>
+#endif
 
 namespace numvora::ui {
 
@@ -35,6 +45,40 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+#ifdef Q_OS_WIN
+// The system's common save dialog, given no default extension.  Qt's own
+// native dialog takes the first filter's extension as the default, so that
+// "report" came back as "report.txt" and the flow's ".txt" made it
+// "report.txt.txt"; here the name comes back as the user wrote it.
+std::optional<QString> chooseWithCommonDialog(QWidget* owner, const QString& folder,
+                                              const QString& proposedName) {
+    std::wstring file = proposedName.toStdWString();
+    file.resize(32768, L'\0');  // the longest path Windows allows
+    const std::wstring initialFolder = QDir::toNativeSeparators(folder).toStdWString();
+    static constexpr wchar_t kFilter[] = L"テキスト ファイル (*.txt)\0*.txt\0";
+    // Modal for the whole program, as Qt's own dialogs are: no window of it
+    // takes input (or a drop) while the dialog is open.
+    std::vector<HWND> disabled;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) continue;
+        const auto handle = reinterpret_cast<HWND>(window->winId());
+        if (EnableWindow(handle, FALSE) == 0) disabled.push_back(handle);
+    }
+    OPENFILENAMEW request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = owner != nullptr ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
+    request.lpstrFilter = kFilter;
+    request.lpstrFile = file.data();
+    request.nMaxFile = static_cast<DWORD>(file.size());
+    request.lpstrInitialDir = initialFolder.c_str();
+    request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    const bool chosen = GetSaveFileNameW(&request) != 0;
+    for (HWND handle : disabled) EnableWindow(handle, TRUE);
+    if (!chosen) return std::nullopt;
+    return QDir::fromNativeSeparators(QString::fromWCharArray(file.c_str()));
+}
+#endif
+
 }  // namespace
 
 void QtPrompts::warning(QWidget* owner, const QString& text, const QString& title) {
@@ -53,6 +97,9 @@ bool QtPrompts::askYesNo(QWidget* owner, const QString& text, const QString& tit
 
 std::optional<QString> QtPrompts::chooseSaveFile(QWidget* owner, const QString& folder,
                                                  const QString& proposedName) {
+#ifdef Q_OS_WIN
+    return chooseWithCommonDialog(owner, folder, proposedName);
+#else
     QFileDialog dialog(owner, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -64,6 +111,7 @@ std::optional<QString> QtPrompts::chooseSaveFile(QWidget* owner, const QString& 
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();
+#endif
 }
 
 bool installJapaneseQtTranslations() {

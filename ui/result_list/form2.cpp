@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QWindow>
 
 #include "textio/text_codec.h"
 #include "ui/fonts/japanese_font.h"
@@ -30,8 +31,19 @@ Form2::Form2(const SaveServices& services) : services_(services), twips_(Twips::
 Form2::~Form2() = default;
 
 void Form2::buildWindow() {
-    // A tool window: no taskbar entry of its own, the close button only.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A normal window with the close button only.  It has no taskbar entry of
+    // its own because it is owned, yet not by the main window (which would
+    // keep it above the main window and hide it with it): its owner is a
+    // window of its own that is never shown.  A tool window would get the
+    // small tool caption on Windows; a fixed size alone still the sizing
+    // border there.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    auto* owner = new QWindow;
+    static_cast<QObject*>(owner)->setParent(this);  // goes with the window
+    owner->create();
+    winId();  // the native window, so that it can be given its owner
+    windowHandle()->setTransientParent(owner);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the

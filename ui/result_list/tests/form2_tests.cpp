@@ -9,6 +9,11 @@
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/form2.h"
@@ -44,12 +49,27 @@ TEST_F(Form2Test, ComesIntoBeingHiddenWithTheDesignedWindowAndList) {
     EXPECT_EQ(form->List1->geometry(),
               QRect(twips.toPixels(120), twips.toPixels(120), twips.toPixels(3045), twips.toPixels(2940)));
     const Qt::WindowFlags flags = form->windowFlags();
-    EXPECT_EQ(form->windowType(), Qt::Tool) << "no taskbar entry of its own";
+    EXPECT_EQ(form->windowType(), Qt::Window) << "a normal caption, not a tool window's";
+    ASSERT_NE(form->windowHandle(), nullptr);
+    const QWindow* owner = form->windowHandle()->transientParent();
+    ASSERT_NE(owner, nullptr) << "owned, so no taskbar entry of its own";
+    EXPECT_FALSE(owner->isVisible()) << "owned by a window never shown, not by the main window";
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form->List1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_TRUE(form->List1->uniformItemSizes());
+#ifdef Q_OS_WIN
+    // What Windows itself makes of it once shown (the owner is given then): an
+    // owner, a normal caption with the close button alone.
+    form->show();
+    const auto handle = reinterpret_cast<HWND>(form->winId());
+    EXPECT_EQ(GetWindow(handle, GW_OWNER), reinterpret_cast<HWND>(owner->winId()));
+    const LONG_PTR style = GetWindowLongPtrW(handle, GWL_STYLE);
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+#endif
 }
 
 TEST_F(Form2Test, LinesStayInTheOrderAddedOneEntryEach) {

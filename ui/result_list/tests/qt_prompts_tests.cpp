@@ -15,6 +15,24 @@
 
 #include "ui/prompts/qt_prompts.h"
 
+#ifdef Q_OS_WIN
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QTemporaryDir>
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include "textio/text_codec.h"
+#include "ui/result_list/file_system.h"
+#include "ui/result_list/save_flow.h"
+#endif
+
 namespace numvora::ui {
 namespace {
 
@@ -94,6 +112,7 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     EXPECT_TRUE(prompts.askYesNo(nullptr, QStringLiteral("?"), QStringLiteral("上書き確認")));
 }
 
+#ifndef Q_OS_WIN
 TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwriteQuestion) {
     const QString folder = QDir::tempPath();
     QString seenFolder, seenName;
@@ -122,6 +141,104 @@ TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwrit
     EXPECT_EQ(prompts.chooseSaveFile(nullptr, folder, QStringLiteral("carriL")),
               QDir(folder).filePath(QStringLiteral("carriL")));
 }
+#else
+// The system's common save dialog, driven through its own messages from a
+// timer that runs inside the dialog's modal loop.
+struct CommonDialogSeen {
+    QString folder, name;
+};
+
+// Reads the folder and the proposed name of the next common dialog of this
+// thread, then writes typed into its name field and presses OK, or presses
+// Cancel when typed is empty.
+void answerCommonDialog(CommonDialogSeen& seen, const QString& typed) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &seen, typed] {
+        HWND dialog = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM found) -> BOOL {
+                std::array<wchar_t, 16> windowClass{};
+                GetClassNameW(window, windowClass.data(), static_cast<int>(windowClass.size()));
+                if (std::wstring_view(windowClass.data()) != L"#32770" || IsWindowVisible(window) == 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if (dialog == nullptr) return;
+        timer->stop();
+        timer->deleteLater();
+        std::array<wchar_t, MAX_PATH> text{};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, text.size(), reinterpret_cast<LPARAM>(text.data()));
+        seen.folder = QDir::fromNativeSeparators(QString::fromWCharArray(text.data()));
+        text.fill(L'\0');
+        SendMessageW(dialog, CDM_GETSPEC, text.size(), reinterpret_cast<LPARAM>(text.data()));
+        seen.name = QString::fromWCharArray(text.data());
+        if (typed.isEmpty()) {
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        const std::wstring name = typed.toStdWString();
+        // The name field: a combo box on newer systems, an edit box on older.
+        for (const int field : {cmb13, edt1})
+            SendMessageW(dialog, CDM_SETCONTROLTEXT, field, reinterpret_cast<LPARAM>(name.c_str()));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    timer->start();
+}
+
+QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+TEST_F(QtPromptsTest, CommonSaveDialogOpensInTheFolderWithTheProposedNameAndReturnsTheNameAsWritten) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CommonDialogSeen seen;
+    answerCommonDialog(seen, QString());
+    EXPECT_EQ(prompts.chooseSaveFile(folder.path(), QStringLiteral("carriL")), std::nullopt);
+    EXPECT_EQ(canonical(seen.folder), canonical(folder.path()));
+    EXPECT_EQ(seen.name, QStringLiteral("carriL"));
+
+    // No extension of the dialog's own: ".txt" is the save flow's to add.
+    for (const QString& typed :
+         {QStringLiteral("report"), QStringLiteral("list.txt"), QStringLiteral("番号.csv")}) {
+        answerCommonDialog(seen, typed);
+        const std::optional<QString> chosen = prompts.chooseSaveFile(folder.path(), QStringLiteral("carriL"));
+        ASSERT_TRUE(chosen.has_value()) << typed.toStdString();
+        EXPECT_EQ(QFileInfo(*chosen).fileName(), typed);
+        EXPECT_EQ(canonical(QFileInfo(*chosen).path()), canonical(folder.path()));
+    }
+}
+
+TEST_F(QtPromptsTest, SaveOnCloseThroughTheCommonDialogAppendsTxtToTheNameAsChosen) {
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    RealFileSystem files;
+    const SaveServices services{prompts, files, {folder.path(), folder.path()}};
+    const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
+    const std::vector<std::u16string> lines{u"09012345678 → ツーカーセルラー 東海"};
+    struct Case {
+        QString typed, written;
+    };
+    for (const auto& [typed, written] : {Case{QStringLiteral("report"), QStringLiteral("report.txt")},
+                                         Case{QStringLiteral("list.txt"), QStringLiteral("list.txt.txt")}}) {
+        BoxSeen question;
+        answerBox(question, QMessageBox::Ok);
+        CommonDialogSeen seen;
+        answerCommonDialog(seen, typed);  // once the question is answered
+        EXPECT_TRUE(offerToSave(lines, services, *codec)) << typed.toStdString();
+        EXPECT_EQ(question.text, kSaveQuestion);
+        QFile file(QDir(folder.path()).filePath(written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        EXPECT_TRUE(bytes.startsWith("09012345678 \x81\xa8 ")) << "code page 932";
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("list.txt.txt"), QStringLiteral("report.txt")}));
+}
+#endif
 
 // A window manager cuts a title wider than its box: the shortest boxes the
 // program shows are still wide enough for the whole title and the title
