@@ -196,7 +196,7 @@ TEST_F(QtPromptsTest, CommonSaveDialogOpensInTheFolderWithTheProposedNameAndRetu
     ASSERT_TRUE(folder.isValid());
     CommonDialogSeen seen;
     answerCommonDialog(seen, QString());
-    EXPECT_EQ(prompts.chooseSaveFile(folder.path(), QStringLiteral("carriL")), std::nullopt);
+    EXPECT_EQ(prompts.chooseSaveFile(nullptr, folder.path(), QStringLiteral("carriL")), std::nullopt);
     EXPECT_EQ(canonical(seen.folder), canonical(folder.path()));
     EXPECT_EQ(seen.name, QStringLiteral("carriL"));
 
@@ -204,7 +204,8 @@ TEST_F(QtPromptsTest, CommonSaveDialogOpensInTheFolderWithTheProposedNameAndRetu
     for (const QString& typed :
          {QStringLiteral("report"), QStringLiteral("list.txt"), QStringLiteral("番号.csv")}) {
         answerCommonDialog(seen, typed);
-        const std::optional<QString> chosen = prompts.chooseSaveFile(folder.path(), QStringLiteral("carriL"));
+        const std::optional<QString> chosen =
+            prompts.chooseSaveFile(nullptr, folder.path(), QStringLiteral("carriL"));
         ASSERT_TRUE(chosen.has_value()) << typed.toStdString();
         EXPECT_EQ(QFileInfo(*chosen).fileName(), typed);
         EXPECT_EQ(canonical(QFileInfo(*chosen).path()), canonical(folder.path()));
@@ -217,7 +218,8 @@ TEST_F(QtPromptsTest, SaveOnCloseThroughTheCommonDialogAppendsTxtToTheNameAsChos
     RealFileSystem files;
     const SaveServices services{prompts, files, {folder.path(), folder.path()}};
     const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    const std::vector<std::u16string> lines{u"09012345678 → ツーカーセルラー 東海"};
+    const std::vector<std::u16string> entries{u"09012345678 → ツーカーセルラー 東海"};
+    const ResultLines lines = ResultLines::ofEntries(entries);
     struct Case {
         QString typed, written;
     };
@@ -227,7 +229,7 @@ TEST_F(QtPromptsTest, SaveOnCloseThroughTheCommonDialogAppendsTxtToTheNameAsChos
         answerBox(question, QMessageBox::Ok);
         CommonDialogSeen seen;
         answerCommonDialog(seen, typed);  // once the question is answered
-        EXPECT_TRUE(offerToSave(lines, services, *codec)) << typed.toStdString();
+        EXPECT_TRUE(offerToSave(lines, services, *codec, nullptr)) << typed.toStdString();
         EXPECT_EQ(question.text, kSaveQuestion);
         QFile file(QDir(folder.path()).filePath(written));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
