@@ -46,8 +46,11 @@ Form1::Form1(const SaveServices& services) : services_(services), twips_(Twips::
 Form1::~Form1() { delete form2_.data(); }
 
 void Form1::buildControls() {
+    // A fixed size alone still gets the sizing border on Windows: the hint
+    // gives the fixed single-line one.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(kWindowCaption);
     const int width = twips_.toPixels(kClientWidth);
     setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width,

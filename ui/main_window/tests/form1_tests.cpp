@@ -16,6 +16,10 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "classify/captions.h"
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
@@ -211,6 +215,13 @@ TEST_F(Form1Test, ControlsSitWhereTheyWereDesignedInTwips) {
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form->windowType(), Qt::Window) << "its own taskbar entry";
+#ifdef Q_OS_WIN
+    // What Windows itself makes of it: the fixed single-line border, a
+    // minimise button and no maximise button.
+    const auto style = GetWindowLongPtrW(reinterpret_cast<HWND>(form->winId()), GWL_STYLE);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+#endif
     EXPECT_TRUE(form->txtT->hasFocus()) << "first in the tab order";
     EXPECT_EQ(form->txtT->font().families().front(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_DOUBLE_EQ(form->txtT->font().pointSizeF(), 9.75);

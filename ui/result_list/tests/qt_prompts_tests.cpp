@@ -146,6 +146,7 @@ TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwrit
 // timer that runs inside the dialog's modal loop.
 struct CommonDialogSeen {
     QString folder, name;
+    HWND owner = nullptr;
 };
 
 // Reads the folder and the proposed name of the next common dialog of this
@@ -170,6 +171,7 @@ void answerCommonDialog(CommonDialogSeen& seen, const QString& typed) {
         if (dialog == nullptr) return;
         timer->stop();
         timer->deleteLater();
+        seen.owner = GetWindow(dialog, GW_OWNER);
         std::array<wchar_t, MAX_PATH> text{};
         SendMessageW(dialog, CDM_GETFOLDERPATH, text.size(), reinterpret_cast<LPARAM>(text.data()));
         seen.folder = QDir::fromNativeSeparators(QString::fromWCharArray(text.data()));
@@ -271,7 +273,9 @@ TEST_F(QtPromptsTest, EveryPromptOpensAsAChildOfItsOwner) {
         [&] { prompts.warning(&owner, QStringLiteral("ファイルエラー"), QStringLiteral("t")); },
         [&] { (void)prompts.askOkCancel(&owner, QStringLiteral("?"), QStringLiteral("t")); },
         [&] { (void)prompts.askYesNo(&owner, QStringLiteral("?"), QStringLiteral("t")); },
+#ifndef Q_OS_WIN
         [&] { (void)prompts.chooseSaveFile(&owner, QDir::tempPath(), QStringLiteral("carriL")); },
+#endif
     };
     for (std::size_t i = 0; i < prompting.size(); ++i) {
         const QWidget* parent = nullptr;
@@ -282,6 +286,13 @@ TEST_F(QtPromptsTest, EveryPromptOpensAsAChildOfItsOwner) {
         prompting[i]();
         EXPECT_EQ(parent, &owner) << i;
     }
+#ifdef Q_OS_WIN
+    // The system's common save dialog is owned by the owner's native window.
+    CommonDialogSeen seen;
+    answerCommonDialog(seen, QString());
+    EXPECT_EQ(prompts.chooseSaveFile(&owner, QDir::tempPath(), QStringLiteral("carriL")), std::nullopt);
+    EXPECT_EQ(seen.owner, reinterpret_cast<HWND>(owner.winId()));
+#endif
 }
 
 }  // namespace
