@@ -10,6 +10,7 @@
 #include "classify/captions.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
+#include "cli/tests/command_result.h"
 #include "textio/input_file.h"
 #include "textio/result_file.h"
 
@@ -17,22 +18,6 @@ namespace numvora::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Result result;
-    result.status = runCheckCommand(args, in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
 
 // One line of each kind of line end, blanks, full-width digits, an empty
 // line and the input errors, with no line end after the last line.

@@ -12,27 +12,12 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
+#include "cli/tests/command_result.h"
 #include "textio/result_file.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result run(const std::vector<std::string>& args, const std::string& input) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Result result;
-    result.status = runCheckCommand(args, in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
 
 std::u16string fullWidth(std::u16string_view text) {
     std::u16string out;
