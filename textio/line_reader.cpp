@@ -275,8 +275,9 @@ bool LineChunkReader::holdsWhole(Encoding encoding, std::size_t unendedBytes, st
 }
 
 std::size_t countLineEnds(std::string_view bytes) {
-    // Eight bytes at a time: the bytes equal to CR and to LF as high bits
-    // (exact for every byte), and the LF right after a CR not counted again.
+    // Eight bytes at a time: each CR, and each LF that does not follow a CR,
+    // as the high bit of its byte (exact for every byte), then the sum of
+    // those bits by a multiplication.
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
     const auto equalTo = [](std::uint64_t word, char c) {
@@ -284,15 +285,14 @@ std::size_t countLineEnds(std::string_view bytes) {
         return ~(((x & kLows) + kLows) | x) & ~kLows;
     };
     std::size_t count = 0;
-    std::uint64_t crBefore = 0;  // the high bit of the last byte of the word before, if CR
+    std::uint64_t crBefore = 0;  // 0x80 when the last byte of the word before is CR
     std::size_t i = 0;
     for (; std::endian::native == std::endian::little && i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
         const std::uint64_t cr = equalTo(word, '\r');
-        const std::uint64_t lf = equalTo(word, '\n');
-        const std::uint64_t lfAfterCr = lf & ((cr << 8) | crBefore);
-        count += static_cast<std::size_t>(std::popcount(cr) + std::popcount(lf) - std::popcount(lfAfterCr));
+        const std::uint64_t ends = cr | (equalTo(word, '\n') & ~((cr << 8) | crBefore));
+        count += static_cast<std::size_t>(((ends >> 7) * kOnes) >> 56);
         crBefore = cr >> 56;
     }
     bool afterCr = crBefore != 0;
