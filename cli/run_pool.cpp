@@ -243,6 +243,9 @@ void RunPool::work(Worker& worker) {
         }
         status = worker.checker.takeStatus();
         worker.run = nullptr;
+        // A write that threw left its stream failed; the next run writes anew.
+        worker.records.clear();
+        worker.messages.clear();
         const std::lock_guard lock(run->mutex);
         run->lines = lines;
         run->status = status;
