@@ -8,8 +8,8 @@
 #include <new>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -299,7 +299,8 @@ private:
             const std::span<char> room = cutter.room();
             const std::size_t got = source.read(room);
             const RunCutter::Step step = got == 0 ? cutter.finish() : cutter.took(got);
-            if (step == RunCutter::Step::Run) pool_->check(std::move(cutter.run()), cutter.encoding(), got == 0);
+            if (step == RunCutter::Step::Run)
+                pool_->check(std::move(cutter.run()), cutter.encoding(), got == 0);
             if (step == RunCutter::Step::OneReader) {
                 // From here one reader goes on, after the lines before.
                 handOnRuns();

@@ -77,7 +77,8 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
     std::optional<classify::Code> answer;
     if (text.size() > classify::kMaxCheckedLength) {
         sayTooLong();
-    } else if (const classify::Outcome outcome = classifyLine(text); outcome.error == classify::InputError::None) {
+    } else if (const classify::Outcome outcome = classifyLine(text);
+               outcome.error == classify::InputError::None) {
         answer = outcome.code;
     } else {
         diagnostics_.sayAtLine(inputName_, lineNumber_, messages_[static_cast<std::size_t>(outcome.error)]);
@@ -121,10 +122,11 @@ void LineChecker::sayTooLong() {
 
 bool LineChecker::reportUnwritable(std::optional<char32_t> unwritable) {
     if (!unwritable) return false;
-    diagnostics_.sayAtLine(inputName_, lineNumber_,
-                           textio::codePointName(*unwritable) +
-                               (encoding_ == OutputEncoding::Cp932 ? " cannot be written in code page 932; written as ?"
-                                                                   : " cannot be written; written as ?"));
+    diagnostics_.sayAtLine(
+        inputName_, lineNumber_,
+        textio::codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
+                                                  ? " cannot be written in code page 932; written as ?"
+                                                  : " cannot be written; written as ?"));
     raiseStatus(2);
     return true;
 }

@@ -5,9 +5,9 @@
 #include <future>
 #include <new>
 #include <ostream>
-#include <utility>
 #include <streambuf>
 #include <string_view>
+#include <utility>
 
 #include "classify/check.h"
 
@@ -123,7 +123,8 @@ RunPool::RunPool(unsigned workers, const CheckOptions& options, std::ostream& re
     : records_(records), messages_(messages) {
     try {
         for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>(options));
-        for (auto& worker : workers_) worker->thread = std::thread([this, &worker = *worker] { work(worker); });
+        for (auto& worker : workers_)
+            worker->thread = std::thread([this, &worker = *worker] { work(worker); });
     } catch (...) {
         stop();
         throw;
@@ -231,7 +232,8 @@ void RunPool::work(Worker& worker) {
             run->linesThrough.set_value(before + lines);
             worker.run = run.get();
             worker.checker.startInput(*run->name, before);
-            textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength, run->encoding);
+            textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength,
+                                           run->encoding);
             reader.feed(run->bytes, worker.checker);
             if (run->last) reader.finish(worker.checker);
             worker.checker.handOn();

@@ -44,9 +44,19 @@ private:
 // piece holds whole, and a few that only the lenient reading accepts.
 std::string mixedLines(int count) {
     static const char* const kLines[] = {
-        "09012345678", "08019501234", "0901234567", "", "06012345678", " 09098001234", "090-1234-5678",
+        "09012345678",
+        "08019501234",
+        "0901234567",
+        "",
+        "06012345678",
+        " 09098001234",
+        "090-1234-5678",
         "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57",
-        "02046312345", "+81 90 1234 5678", "abc,\"d\"", "19012345678", "07012345678",
+        "02046312345",
+        "+81 90 1234 5678",
+        "abc,\"d\"",
+        "19012345678",
+        "07012345678",
     };
     static const char* const kEnds[] = {"\r\n", "\r", "\n", "\r\n", "\r\n"};
     std::string text;
@@ -64,8 +74,8 @@ struct Output {
     std::string messages;
 };
 
-Output run(const std::vector<std::string>& args, const std::string& input, const std::vector<std::size_t>& sizes,
-           unsigned threads) {
+Output run(const std::vector<std::string>& args, const std::string& input,
+           const std::vector<std::size_t>& sizes, unsigned threads) {
     Output output;
     {
         PiecewiseSource source(input, sizes);
@@ -88,9 +98,9 @@ Output run(const std::vector<std::string>& args, const std::string& input, const
 class CheckThreads : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("numvora-threads-" + std::string(testing::UnitTest::GetInstance()
-                                                                                     ->current_test_info()
-                                                                                     ->name()));
+        folder_ =
+            fs::temp_directory_path() /
+            ("numvora-threads-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -106,7 +116,12 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
     const std::string mixed = mixedLines(25000);
     const std::string file = write("mixed.txt", mixed);
     // A UTF-16 file, read by one reader whatever the threads.
-    const std::string utf16 = write("utf16.txt", std::string("\xFF\xFE" "0\0" "9\0" "\r\0" "\n\0", 10));
+    const std::string utf16 = write("utf16.txt", std::string("\xFF\xFE"
+                                                             "0\0"
+                                                             "9\0"
+                                                             "\r\0"
+                                                             "\n\0",
+                                                             10));
     const struct {
         const char* what;
         std::string input;
@@ -114,7 +129,11 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
     } inputs[] = {
         {"whole pieces", mixed, {1 << 20}},
         {"odd pieces", mixed, {1, 3, 7, 4093, 65521, 131072, 9973, 2}},
-        {"UTF-8 with its mark in three reads", "\xEF\xBB\xBF" "０９０１２３４５６７８\n" + mixed, {1, 1, 1, 50000}},
+        {"UTF-8 with its mark in three reads",
+         "\xEF\xBB\xBF"
+         "０９０１２３４５６７８\n" +
+             mixed,
+         {1, 1, 1, 50000}},
         // A line too long to be held goes through in pieces, on one reader
         // from there on.
         {"a line over a piece", mixed + std::string(300000, '7') + "\r\n" + mixed, {131072, 77777}},
@@ -134,8 +153,8 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
             const Output several = run(args, input.input, input.sizes, 4);
             const std::string what = std::string(input.what) + " " + testing::PrintToString(option);
             EXPECT_EQ(several.status, one.status) << what;
-            EXPECT_TRUE(several.both == one.both) << what << ": sizes " << several.both.size() << ", "
-                                                  << one.both.size();
+            EXPECT_TRUE(several.both == one.both)
+                << what << ": sizes " << several.both.size() << ", " << one.both.size();
             EXPECT_TRUE(several.records == one.records) << what;
             EXPECT_TRUE(several.messages == one.messages) << what;
         }
@@ -143,7 +162,8 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
     // The one-thread output is the command's: every line has its record.
     const Output one = run({file}, mixed, {1 << 20}, 0);
     std::size_t records = 0;
-    for (std::size_t at = one.records.find(" → "); at != std::string::npos; at = one.records.find(" → ", at + 1))
+    for (std::size_t at = one.records.find(" → "); at != std::string::npos;
+         at = one.records.find(" → ", at + 1))
         ++records;
     EXPECT_EQ(records, 25000u);
     EXPECT_NE(one.messages.find("mixed.txt:24998: 090, 080"), std::string::npos);
