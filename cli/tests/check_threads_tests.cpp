@@ -42,7 +42,7 @@ private:
 // Numbers of every kind of answer and refusal, every line end, empty lines,
 // full-width digits (code page 932), a line over the check's limit that a
 // piece holds whole, and a few that only the lenient reading accepts.
-std::string mixedLines(int count) {
+std::string mixedLines(std::size_t count) {
     static const char* const kLines[] = {
         "09012345678",
         "08019501234",
@@ -60,9 +60,9 @@ std::string mixedLines(int count) {
     };
     static const char* const kEnds[] = {"\r\n", "\r", "\n", "\r\n", "\r\n"};
     std::string text;
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         text += i % 4999 == 17 ? std::string(40000, '9') : kLines[i % std::size(kLines)];
-        text += kEnds[(i * 7) % std::size(kEnds)];
+        text += kEnds[i * 7 % std::size(kEnds)];
     }
     return text;
 }
