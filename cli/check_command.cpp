@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -266,9 +267,7 @@ private:
                 readWithOneReader(source, reader);
             }
         } catch (const textio::ReadFailure& failure) {
-            // What was read before goes out first.  The unended last piece
-            // may be cut short: it is not checked.
-            if (pool_) handOnRuns();
+            // The unended last piece may be cut short: it is not checked.
             checker_.endUnfinishedLine();
             checker_.say(name, failure.what());
         }
@@ -290,39 +289,55 @@ private:
         reader.finish(checker_);
     }
 
+    // One thread reads and cuts the input while this one hands on what the
+    // workers checked, so that reading and writing go on at once.
     void readInRuns(const std::string& name, textio::ByteSource& source) {
         if (!pool_) pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
         pool_->startInput(name);
         RunCutter cutter;
-        for (;;) {
-            if (source.wouldWait()) handOnRuns();
-            const std::span<char> room = cutter.room();
-            const std::size_t got = source.read(room);
-            const RunCutter::Step step = got == 0 ? cutter.finish() : cutter.took(got);
-            if (step == RunCutter::Step::Run)
-                pool_->check(std::move(cutter.run()), cutter.encoding(), got == 0);
-            if (step == RunCutter::Step::OneReader) {
-                // From here one reader goes on, after the lines before.
-                handOnRuns();
-                checker_.startInput(name, pool_->linesHandedOn());
-                textio::LineChunkReader reader = cutter.reader(checker_.codec());
-                reader.feed(cutter.rest(), checker_);
-                checker_.handOn();
-                if (got > 0) {
-                    readWithOneReader(source, reader);
-                } else {
-                    reader.finish(checker_);
+        bool oneReaderFromHere = false;
+        bool atEnd = false;
+        std::exception_ptr readFailure;
+        std::thread reading([&] {
+            try {
+                for (;;) {
+                    // Whatever is answered goes out before a wait for input.
+                    if (source.wouldWait() && !pool_->waitUntilHandedOn()) break;
+                    const std::size_t got = source.read(cutter.room());
+                    atEnd = got == 0;
+                    const RunCutter::Step step = atEnd ? cutter.finish() : cutter.took(got);
+                    if (step == RunCutter::Step::Run &&
+                        !pool_->give(std::move(cutter.run()), cutter.encoding(), atEnd))
+                        break;
+                    oneReaderFromHere = step == RunCutter::Step::OneReader;
+                    if (oneReaderFromHere || atEnd) break;
                 }
-                return;
+            } catch (...) {  // a read failure, or memory ran out: said once the lines before are out
+                readFailure = std::current_exception();
             }
-            if (got == 0) break;
+            pool_->endOfInput();
+        });
+        try {
+            pool_->handOnUntilEnd();
+        } catch (...) {
+            reading.join();
+            throw;
         }
-        handOnRuns();
-    }
-
-    void handOnRuns() {
-        pool_->handOnAll();
+        reading.join();
         checker_.raiseStatus(pool_->takeStatus());
+        if (readFailure) std::rethrow_exception(readFailure);
+        if (oneReaderFromHere) {
+            // From here one reader goes on, after the lines before.
+            checker_.startInput(name, pool_->linesHandedOn());
+            textio::LineChunkReader reader = cutter.reader(checker_.codec());
+            reader.feed(cutter.rest(), checker_);
+            checker_.handOn();
+            if (atEnd) {
+                reader.finish(checker_);
+            } else {
+                readWithOneReader(source, reader);
+            }
+        }
     }
 
     CheckOptions options_;

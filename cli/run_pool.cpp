@@ -134,18 +134,22 @@ RunPool::RunPool(unsigned workers, const CheckOptions& options, std::ostream& re
 RunPool::~RunPool() { stop(); }
 
 void RunPool::stop() {
+    std::deque<std::shared_ptr<Run>> inFlight;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+        handOnStopped_ = true;
         queue_.clear();
+        inFlight.swap(inFlight_);
     }
     queued_.notify_all();
-    for (const auto& run : inFlight_) {
+    moved_.notify_all();
+    for (const auto& run : inFlight) {
         const std::lock_guard lock(run->mutex);
         run->stopping = true;
         run->changed.notify_all();
     }
-    inFlight_.clear();
+    inFlight.clear();
     newest_.reset();
     for (auto& worker : workers_) {
         if (worker->thread.joinable()) worker->thread.join();
@@ -156,9 +160,12 @@ void RunPool::startInput(const std::string& name) {
     inputName_ = std::make_shared<const std::string>(name);
     newest_.reset();
     linesHandedOn_ = 0;
+    const std::lock_guard lock(mutex_);
+    handOnStopped_ = false;
+    inputEnded_ = false;
 }
 
-void RunPool::check(std::string bytes, textio::LineChunkReader::Encoding encoding, bool last) {
+bool RunPool::give(std::string bytes, textio::LineChunkReader::Encoding encoding, bool last) {
     auto run = std::make_shared<Run>();
     run->bytes = std::move(bytes);
     run->encoding = encoding;
@@ -172,23 +179,65 @@ void RunPool::check(std::string bytes, textio::LineChunkReader::Encoding encodin
         none.set_value(0);
     }
     newest_ = run;
-    inFlight_.push_back(run);
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        moved_.wait(lock, [&] {
+            return handOnStopped_ || inFlight_.size() < kRunsInFlightPerWorker * workers_.size();
+        });
+        if (handOnStopped_) return false;
+        inFlight_.push_back(run);
         queue_.push_back(std::move(run));
     }
     queued_.notify_one();
-    while (inFlight_.size() > kRunsInFlightPerWorker * workers_.size()) handOnOldest();
+    moved_.notify_all();
+    return true;
 }
 
-void RunPool::handOnAll() {
-    while (!inFlight_.empty()) handOnOldest();
+bool RunPool::waitUntilHandedOn() {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock, [&] { return handOnStopped_ || inFlight_.empty(); });
+    return !handOnStopped_;
+}
+
+void RunPool::endOfInput() {
+    {
+        const std::lock_guard lock(mutex_);
+        inputEnded_ = true;
+    }
+    moved_.notify_all();
+}
+
+void RunPool::handOnUntilEnd() {
+    try {
+        for (;;) {
+            std::shared_ptr<Run> run;
+            {
+                std::unique_lock lock(mutex_);
+                moved_.wait(lock, [&] { return inputEnded_ || !inFlight_.empty(); });
+                if (inFlight_.empty()) return;
+                run = inFlight_.front();
+            }
+            handOn(run);
+            {
+                const std::lock_guard lock(mutex_);
+                inFlight_.pop_front();
+            }
+            moved_.notify_all();
+            if (run->outOfMemory) throw std::bad_alloc();
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(mutex_);
+            handOnStopped_ = true;
+        }
+        moved_.notify_all();
+        throw;
+    }
 }
 
 int RunPool::takeStatus() { return std::exchange(status_, 0); }
 
-void RunPool::handOnOldest() {
-    const std::shared_ptr<Run> run = inFlight_.front();
+void RunPool::handOn(const std::shared_ptr<Run>& run) {
     for (;;) {
         Segment segment;
         {
@@ -207,10 +256,8 @@ void RunPool::handOnOldest() {
             messages_.flush();
         }
     }
-    inFlight_.pop_front();
     status_ = std::max(status_, run->status);
     linesHandedOn_ += run->lines;
-    if (run->outOfMemory) throw std::bad_alloc();
 }
 
 void RunPool::work(Worker& worker) {
