@@ -14,7 +14,7 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::size_t kFlushSize = std::size_t{1} << 18;
+constexpr std::size_t kFlushSize = std::size_t{1} << 19;
 constexpr std::size_t kErrorTail = classify::kCaptionCount;
 
 bool needsCsvQuotes(std::u16string_view field) {
