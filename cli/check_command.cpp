@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "classify/check.h"
 #include "classify/written_number.h"
+#include "cli/line_checker.h"
 #include "cli/record_writer.h"
+#include "cli/run_pool.h"
 #include "textio/describe.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
@@ -126,60 +131,102 @@ std::filesystem::path pathFromUtf8(std::string_view name) {
 #endif
 }
 
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    textio::appendUtf16AsUtf8(text, out);
-    return out;
-}
+// The size of the pieces in which an input is read.  Every piece's records
+// and messages are handed on once it is checked, so that what a run of the
+// command writes, and in which order on its two streams, depends only on
+// the pieces read, however many threads check them.
+constexpr std::size_t kPieceSize = std::size_t{1} << 17;
 
-// Diagnostics go out in large pieces too: a file with many malformed lines
-// would otherwise cost one unbuffered write each.
-class Diagnostics {
+using Encoding = textio::LineChunkReader::Encoding;
+
+// Cuts an input of code page 932 or UTF-8 as it arrives into runs of whole
+// lines, each checked on its own by a reader that knows the encoding: the
+// lines that each piece completes, which are what one reader of the whole
+// input hands on for that piece.  Where that is not so (UTF-16, a line long
+// enough for one reader to hand it on in pieces), the input goes on with
+// one reader from the piece where it first happens.
+class RunCutter {
 public:
-    explicit Diagnostics(std::ostream& err) : err_(err) {}
-    Diagnostics(const Diagnostics&) = delete;
-    Diagnostics& operator=(const Diagnostics&) = delete;
-    ~Diagnostics() { flush(); }
+    // Room for the next piece, after the bytes of the unended line.
+    std::span<char> room() {
+        held_ = bytes_.size();
+        bytes_.resize(held_ + kPieceSize);
+        return {bytes_.data() + held_, kPieceSize};
+    }
 
-    void say(std::string_view file, std::string_view what) {
-        buffer_.append(kProgram).append(": ").append(file).append(": ").append(what).append("\n");
-        if (buffer_.size() >= 1 << 16) flush();
+    enum class Step { Run, Nothing, OneReader };
+    // Takes the got bytes read into room().  Run: run() holds the lines
+    // that they complete.  OneReader: rest() holds every byte not yet in a
+    // run, for one reader made by reader() from here on.
+    Step took(std::size_t got) {
+        bytes_.resize(held_ + got);
+        if (encoding_ == Encoding::Undecided) {
+            const auto mark = textio::LineChunkReader::markOf(bytes_, false);
+            if (!mark) return Step::Nothing;
+            if (mark->encoding != Encoding::Cp932 && mark->encoding != Encoding::Utf8) return Step::OneReader;
+            encoding_ = mark->encoding;
+            bytes_.erase(0, mark->size);
+            held_ = 0;
+        }
+        // A CR that ended the last piece and an LF that begins this one are
+        // one line end.
+        if (skipLineFeed_ && bytes_.size() > held_) {
+            skipLineFeed_ = false;
+            if (bytes_[held_] == '\n') bytes_.erase(held_, 1);
+        }
+        const std::size_t end = bytes_.find_last_of("\r\n");
+        const std::size_t unended = end == std::string::npos ? bytes_.size() : bytes_.size() - end - 1;
+        if (!textio::LineChunkReader::holdsWhole(encoding_, unended, classify::kMaxCheckedLength)) {
+            return Step::OneReader;
+        }
+        if (end == std::string::npos || end < held_) return Step::Nothing;
+        skipLineFeed_ = bytes_[end] == '\r' && end + 1 == bytes_.size();
+        run_.assign(bytes_, end + 1);
+        run_.swap(bytes_);
+        run_.resize(end + 1);
+        return Step::Run;
     }
-    void sayAtLine(std::string_view file, std::size_t line, std::string_view what) {
-        buffer_.append(kProgram).append(": ").append(file).append(":").append(std::to_string(line));
-        buffer_.append(": ").append(what).append("\n");
-        if (buffer_.size() >= 1 << 16) flush();
+
+    // The end of the input.  Run: run() holds its last, unended line.
+    Step finish() {
+        bytes_.resize(held_);
+        if (encoding_ == Encoding::Undecided) return Step::OneReader;
+        if (bytes_.empty()) return Step::Nothing;
+        run_.swap(bytes_);
+        bytes_.clear();
+        return Step::Run;
     }
-    void flush() {
-        err_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        err_.flush();
-        buffer_.clear();
+
+    Encoding encoding() const { return encoding_; }
+    std::string& run() { return run_; }
+    std::string_view rest() const { return bytes_; }
+    textio::LineChunkReader reader(textio::Cp932Codec& codec) const {
+        return encoding_ == Encoding::Undecided
+                   ? textio::LineChunkReader(codec, classify::kMaxCheckedLength)
+                   : textio::LineChunkReader(codec, classify::kMaxCheckedLength, encoding_);
     }
 
 private:
-    std::ostream& err_;
-    std::string buffer_;
+    Encoding encoding_ = Encoding::Undecided;
+    std::string bytes_;  // the unended line, then what was read after it
+    std::size_t held_ = 0;
+    bool skipLineFeed_ = false;
+    std::string run_;
 };
 
-class CheckRun final : public textio::LineSink {
+class CheckRun {
 public:
     CheckRun(const Options& options, const CommandStreams& streams)
-        : codec_(textio::makeCp932Codec()),
-          writer_(options.format, options.encoding, *codec_, streams.out,
-                  options.lenient ? NumberColumn::With : NumberColumn::Without),
-          diagnostics_(streams.err),
-          encoding_(options.encoding),
-          lenient_(options.lenient),
-          outputIdentity_(streams.outputIdentity) {
-        for (std::size_t i = 0; i < messages_.size(); ++i) {
-            messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
-        }
-    }
+        : options_{options.encoding, options.format, options.lenient},
+          streams_(streams),
+          checker_(options_, streams.out, streams.err) {}
 
-    void checkInput(const std::string& name, textio::ByteSource& standardInput,
-                    const std::optional<textio::FileIdentity>& standardInputIdentity) {
+    // The CSV header goes out before anything else.
+    void start() { checker_.handOn(); }
+
+    void checkInput(const std::string& name) {
         if (name == kStandardInput) {
-            checkSource(name, standardInput, standardInputIdentity);
+            checkSource(name, streams_.in, streams_.inIdentity);
             return;
         }
         try {
@@ -187,138 +234,116 @@ public:
                 textio::InputFile::open(pathFromUtf8(name), textio::InputFile::Accept::AnyReadable);
             checkSource(name, file, file.identity());
         } catch (const textio::ReadFailure& failure) {
-            diagnostics_.say(name, failure.what());
-            raiseStatus(2);
+            checker_.say(name, failure.what());
+            checker_.handOn();
         }
     }
 
     int finish() {
-        writer_.flush();
-        diagnostics_.flush();
-        return status_;
+        checker_.handOn();
+        return checker_.takeStatus();
     }
 
-    void reportOutputFailure(std::string_view what) {
-        diagnostics_.say("standard output", what);
-        raiseStatus(2);
-    }
+    void reportOutputFailure(std::string_view what) { checker_.say("standard output", what); }
 
     // Hands on what was checked before memory ran out.
-    void flushAfterOutOfMemory() noexcept {
-        try {
-            writer_.flush();
-        } catch (...) {  // the message that follows says enough
-        }
-        diagnostics_.flush();
-    }
+    void flushAfterOutOfMemory() noexcept { checker_.flushAfterOutOfMemory(); }
 
 private:
     void checkSource(const std::string& name, textio::ByteSource& source,
                      const std::optional<textio::FileIdentity>& identity) {
         // Reading the file that the records go to would never end.
-        if (identity && identity == outputIdentity_) {
-            diagnostics_.say(name, "input file is output file");
-            raiseStatus(2);
+        if (identity && identity == streams_.outputIdentity) {
+            checker_.say(name, "input file is output file");
+            checker_.handOn();
             return;
         }
-        textio::LineChunkReader reader(*codec_, classify::kMaxCheckedLength);
-        inputName_ = name;
-        lineNumber_ = 0;
+        checker_.startInput(name, 0);
         try {
-            // Whatever is answered goes out before the command waits for
-            // more input, so that each line typed is answered at once.
-            textio::readLines(source, reader, *this, [this] {
-                writer_.flush();
-                diagnostics_.flush();
-            });
+            if (streams_.checkThreads > 0 && !source.isTerminal()) {
+                readInRuns(name, source);
+            } else {
+                textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength);
+                readWithOneReader(source, reader);
+            }
         } catch (const textio::ReadFailure& failure) {
             // The unended last piece may be cut short: it is not checked.
-            // A line already on its way through is ended as it stands, so
-            // that the next input's records start on a line of their own.
-            if (inOverLimitLine_) overLimitPiece(textio::LineText(std::string_view()), true);
-            diagnostics_.say(name, failure.what());
-            raiseStatus(2);
+            checker_.endUnfinishedLine();
+            checker_.say(name, failure.what());
+        }
+        checker_.handOn();
+    }
+
+    // Whatever is answered goes out before the command waits for more
+    // input, so that each line typed is answered at once; and at the end of
+    // every piece.
+    void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader) {
+        std::string piece(kPieceSize, '\0');
+        for (;;) {
+            if (source.wouldWait()) checker_.handOn();
+            const std::size_t got = source.read(piece);
+            if (got == 0) break;
+            reader.feed(std::string_view(piece.data(), got), checker_);
+            checker_.handOn();
+        }
+        reader.finish(checker_);
+    }
+
+    // One thread reads and cuts the input while this one hands on what the
+    // workers checked, so that reading and writing go on at once.
+    void readInRuns(const std::string& name, textio::ByteSource& source) {
+        if (!pool_) pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+        pool_->startInput(name);
+        RunCutter cutter;
+        bool oneReaderFromHere = false;
+        bool atEnd = false;
+        std::exception_ptr readFailure;
+        std::thread reading([&] {
+            try {
+                for (;;) {
+                    // Whatever is answered goes out before a wait for input.
+                    if (source.wouldWait() && !pool_->waitUntilHandedOn()) break;
+                    const std::size_t got = source.read(cutter.room());
+                    atEnd = got == 0;
+                    const RunCutter::Step step = atEnd ? cutter.finish() : cutter.took(got);
+                    if (step == RunCutter::Step::Run &&
+                        !pool_->give(std::move(cutter.run()), cutter.encoding(), atEnd))
+                        break;
+                    oneReaderFromHere = step == RunCutter::Step::OneReader;
+                    if (oneReaderFromHere || atEnd) break;
+                }
+            } catch (...) {  // a read failure, or memory ran out: said once the lines before are out
+                readFailure = std::current_exception();
+            }
+            pool_->endOfInput();
+        });
+        try {
+            pool_->handOnUntilEnd();
+        } catch (...) {
+            reading.join();
+            throw;
+        }
+        reading.join();
+        checker_.raiseStatus(pool_->takeStatus());
+        if (readFailure) std::rethrow_exception(readFailure);
+        if (oneReaderFromHere) {
+            // From here one reader goes on, after the lines before.
+            checker_.startInput(name, pool_->linesHandedOn());
+            textio::LineChunkReader reader = cutter.reader(checker_.codec());
+            reader.feed(cutter.rest(), checker_);
+            checker_.handOn();
+            if (atEnd) {
+                reader.finish(checker_);
+            } else {
+                readWithOneReader(source, reader);
+            }
         }
     }
 
-    // One line of the input, or a piece of one that is too long to check.
-    void line(const textio::LineText& text, textio::LinePart part) override {
-        if (part != textio::LinePart::Whole) {
-            overLimitPiece(text, part == textio::LinePart::OverLimitEnd);
-            return;
-        }
-        ++lineNumber_;
-        std::optional<classify::Code> answer;
-        if (text.size() > classify::kMaxCheckedLength) {
-            sayTooLong();
-        } else if (const classify::Outcome outcome = classifyLine(text);
-                   outcome.error == classify::InputError::None) {
-            answer = outcome.code;
-        } else {
-            diagnostics_.sayAtLine(inputName_, lineNumber_,
-                                   messages_[static_cast<std::size_t>(outcome.error)]);
-        }
-        if (!answer) raiseStatus(1);
-        reportUnwritable(writer_.write(text, answer, read_));
-    }
-
-    // The check of a whole line: under --lenient, of what the lenient reading
-    // makes of it (kept in read_ for the column "number").
-    classify::Outcome classifyLine(const textio::LineText& text) {
-        if (lenient_) {
-            classify::readWrittenNumber(text.utf16(widened_), read_);
-            return classify::classifyNumber(std::u16string_view(read_));
-        }
-        return text.isAscii() ? classify::classifyNumber(text.ascii())
-                              : classify::classifyNumber(text.decoded());
-    }
-
-    // A line over the limit goes straight through to the output, piece by
-    // piece, and is answered "エラー" as the check would answer it.
-    void overLimitPiece(const textio::LineText& piece, bool last) {
-        const bool first = !inOverLimitLine_;
-        if (first) {
-            ++lineNumber_;
-            sayTooLong();
-            raiseStatus(1);
-            unwritableSaid_ = false;
-        }
-        inOverLimitLine_ = !last;
-        const auto unwritable = writer_.writeOverLimitPiece(piece, first, last);
-        if (!unwritableSaid_) unwritableSaid_ = reportUnwritable(unwritable);
-    }
-
-    void sayTooLong() {
-        diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
-    }
-
-    bool reportUnwritable(std::optional<char32_t> unwritable) {
-        if (!unwritable) return false;
-        diagnostics_.sayAtLine(
-            inputName_, lineNumber_,
-            textio::codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
-                                                      ? " cannot be written in code page 932; written as ?"
-                                                      : " cannot be written; written as ?"));
-        raiseStatus(2);
-        return true;
-    }
-
-    void raiseStatus(int status) { status_ = std::max(status_, status); }
-
-    std::unique_ptr<textio::Cp932Codec> codec_;
-    RecordWriter writer_;
-    Diagnostics diagnostics_;
-    OutputEncoding encoding_;
-    bool lenient_;
-    std::u16string widened_;  // an ASCII line in UTF-16, for the lenient reading
-    std::u16string read_;     // the line as the lenient reading gives it
-    std::optional<textio::FileIdentity> outputIdentity_;
-    std::array<std::string, 5> messages_;
-    std::string inputName_;
-    std::size_t lineNumber_ = 0;
-    bool inOverLimitLine_ = false;
-    bool unwritableSaid_ = false;
-    int status_ = 0;
+    CheckOptions options_;
+    const CommandStreams& streams_;
+    LineChecker checker_;
+    std::optional<RunPool> pool_;
 };
 
 }  // namespace
@@ -345,7 +370,8 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
             return 2;
         }
         run.emplace(options, streams);
-        for (const auto& name : options.files) run->checkInput(name, streams.in, streams.inIdentity);
+        run->start();
+        for (const auto& name : options.files) run->checkInput(name);
         return run->finish();
     } catch (const OutputFailure& failure) {
         run->reportOutputFailure(failure.what());
@@ -358,6 +384,13 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         err.flush();
         return 2;
     }
+}
+
+unsigned defaultCheckThreads() {
+    // The thread that reads and writes needs about a core of its own; past
+    // a handful of checking threads the writes are the limit.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::min(cores > 1 ? cores - 1 : 0U, 6U);
 }
 
 int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

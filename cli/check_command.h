@@ -24,7 +24,15 @@ struct CommandStreams {
     // input that is the output file is refused.
     std::optional<textio::FileIdentity> outputIdentity = {};
     std::optional<textio::FileIdentity> inIdentity = {};
+    // Threads that check runs of lines beside the one that reads and writes
+    // (0: that one does everything).  The output is the same bytes, in the
+    // same order on out and err, whatever the number.  A terminal is always
+    // read by the one thread.
+    unsigned checkThreads = 0;
 };
+
+// The number of checking threads that suits this machine.
+unsigned defaultCheckThreads();
 
 // Runs the command.  args are the arguments without the program's name, in
 // UTF-8; a FILE is opened by the full Unicode name they spell.  Returns the

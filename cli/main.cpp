@@ -36,7 +36,8 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream help(&helpBuffer);
     numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
     return numvora::cli::runCheckCommand(
-        args, {in, std::cout, help, err, numvora::textio::standardOutputIdentity(), in.identity()});
+        args, {in, std::cout, help, err, numvora::textio::standardOutputIdentity(), in.identity(),
+               numvora::cli::defaultCheckThreads()});
 }
 #else
 int main(int argc, char** argv) {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     numvora::cli::DescriptorOutputBuffer outBuffer(1);
     std::ostream out(&outBuffer);
     return numvora::cli::runCheckCommand(
-        args, {in, out, out, std::cerr, numvora::textio::standardOutputIdentity(), in.identity()});
+        args, {in, out, out, std::cerr, numvora::textio::standardOutputIdentity(), in.identity(),
+               numvora::cli::defaultCheckThreads()});
 }
 #endif

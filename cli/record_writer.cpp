@@ -14,7 +14,7 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+constexpr std::size_t kFlushSize = std::size_t{1} << 19;
 constexpr std::size_t kErrorTail = classify::kCaptionCount;
 
 bool needsCsvQuotes(std::u16string_view field) {
@@ -46,7 +46,7 @@ std::u16string withLineEnds(std::u16string_view text, OutputEncoding encoding) {
 }  // namespace
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,
-                           std::ostream& out, NumberColumn numberColumn)
+                           std::ostream& out, NumberColumn numberColumn, CsvHeader header)
     : format_(format),
       encoding_(encoding),
       numberColumn_(format == OutputFormat::Csv && numberColumn == NumberColumn::With),
@@ -71,10 +71,10 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
         tails_[i].size = bytes.size();
     }
     capacity_ = kFlushSize;
-    buffer_ = std::make_unique<char[]>(capacity_);
-    if (format_ == OutputFormat::Csv) {
-        const std::u16string_view header = numberColumn_ ? u"line,answer,number" : u"line,answer";
-        append(encodeText(std::u16string(header) + std::u16string(lineEnd)));
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    if (format_ == OutputFormat::Csv && header == CsvHeader::With) {
+        const std::u16string_view row = numberColumn_ ? u"line,answer,number" : u"line,answer";
+        append(encodeText(std::u16string(row) + std::u16string(lineEnd)));
     }
 }
 
@@ -97,7 +97,7 @@ char* RecordWriter::room(std::size_t size) {
         flush();
         if (size > capacity_) {  // a very long line
             capacity_ = size;
-            buffer_ = std::make_unique<char[]>(capacity_);
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
         }
     }
     return buffer_.get() + used_;
@@ -213,14 +213,20 @@ std::optional<char32_t> RecordWriter::writeOverLimitPiece(const textio::LineText
 }
 
 void RecordWriter::flush() {
+    if (beforeHandingOn_) beforeHandingOn_();
     if (used_ == 0) return;
-    errno = 0;
-    out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
+    const std::size_t used = used_;
     used_ = 0;
+    writeRecordBytes(out_, std::string_view(buffer_.get(), used));
+}
+
+void writeRecordBytes(std::ostream& out, std::string_view bytes) {
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     // Flushed here, not at exit, where a failing write (a full disk) would
     // go unseen and the command would end as if all were written.
-    out_.flush();
-    if (!out_) throw OutputFailure(textio::errnoReason(errno, "standard output cannot be written"));
+    out.flush();
+    if (!out) throw OutputFailure(textio::errnoReason(errno, "standard output cannot be written"));
 }
 
 }  // namespace numvora::cli

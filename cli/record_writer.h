@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -34,16 +35,27 @@ enum class NumberColumn {
     With,
 };
 
+// Whether the writer starts with the CSV header: a writer that goes on with
+// another's output has none.
+enum class CsvHeader {
+    With,
+    Without,
+};
+
 // The output stream refused bytes.
 class OutputFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// Writes bytes to out and flushes it.  Throws OutputFailure with the reason
+// the stream's last write failed.
+void writeRecordBytes(std::ostream& out, std::string_view bytes);
+
 class RecordWriter {
 public:
     RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec, std::ostream& out,
-                 NumberColumn numberColumn = NumberColumn::Without);
+                 NumberColumn numberColumn = NumberColumn::Without, CsvHeader header = CsvHeader::With);
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
     ~RecordWriter();
@@ -63,9 +75,13 @@ public:
     // field is always quoted, since what is still to come may need it.
     std::optional<char32_t> writeOverLimitPiece(const textio::LineText& piece, bool first, bool last);
 
-    // Hands everything buffered to the stream.  Throws OutputFailure with
-    // the reason the stream's last write failed.
+    // Hands everything buffered to the stream, after calling the hook set by
+    // beforeHandingOn.  Throws OutputFailure with the reason the stream's
+    // last write failed.
     void flush();
+    // Runs before every hand-on of records (the messages about those lines
+    // go out first).
+    void beforeHandingOn(std::function<void()> hook) { beforeHandingOn_ = std::move(hook); }
 
 private:
     // What follows a line: separator or comma, answer, line end.  Each is
@@ -95,6 +111,7 @@ private:
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::string scratch_;  // a line that needs the converter
+    std::function<void()> beforeHandingOn_;
 };
 
 }  // namespace numvora::cli

@@ -113,6 +113,8 @@ bool InputFile::wouldWait() {
     return true;  // a console: a read waits for a line
 }
 
+bool InputFile::isTerminal() { return _isatty(descriptor_) != 0; }
+
 #else
 
 InputFile InputFile::open(const std::filesystem::path& path, Accept accept) {
@@ -158,6 +160,8 @@ bool InputFile::wouldWait() {
     } while (count < 0 && errno == EINTR);
     return count == 0;
 }
+
+bool InputFile::isTerminal() { return isatty(descriptor_) != 0; }
 
 #endif
 

@@ -47,6 +47,7 @@ public:
 
     std::size_t read(std::span<char> buffer) override;
     bool wouldWait() override;
+    bool isTerminal() override;
 
     // Set when the input is a regular file.
     const std::optional<FileIdentity>& identity() const { return identity_; }

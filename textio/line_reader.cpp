@@ -154,25 +154,21 @@ void LineChunkReader::finish(LineSink& sink) {
     overLimit_ = false;
 }
 
+std::optional<LineChunkReader::Mark> LineChunkReader::markOf(std::string_view head, bool atEnd) {
+    if (head.starts_with(kUtf8Mark)) return Mark{Encoding::Utf8, kUtf8Mark.size()};
+    if (head.starts_with(kUtf16LEMark)) return Mark{Encoding::Utf16LE, kUtf16LEMark.size()};
+    if (head.starts_with(kUtf16BEMark)) return Mark{Encoding::Utf16BE, kUtf16BEMark.size()};
+    const bool couldStillBeAMark =
+        kUtf8Mark.starts_with(head) || kUtf16LEMark.starts_with(head) || kUtf16BEMark.starts_with(head);
+    if (couldStillBeAMark && !atEnd) return std::nullopt;
+    return Mark{Encoding::Cp932, 0};
+}
+
 bool LineChunkReader::decideEncoding(bool atEnd) {
-    const std::string_view head = head_;
-    std::size_t markSize = 0;
-    if (head.starts_with(kUtf8Mark)) {
-        encoding_ = Encoding::Utf8;
-        markSize = kUtf8Mark.size();
-    } else if (head.starts_with(kUtf16LEMark)) {
-        encoding_ = Encoding::Utf16LE;
-        markSize = kUtf16LEMark.size();
-    } else if (head.starts_with(kUtf16BEMark)) {
-        encoding_ = Encoding::Utf16BE;
-        markSize = kUtf16BEMark.size();
-    } else {
-        const bool couldStillBeAMark =
-            kUtf8Mark.starts_with(head) || kUtf16LEMark.starts_with(head) || kUtf16BEMark.starts_with(head);
-        if (couldStillBeAMark && !atEnd) return false;
-        encoding_ = Encoding::Cp932;
-    }
-    head_.erase(0, markSize);
+    const std::optional<Mark> mark = markOf(head_, atEnd);
+    if (!mark) return false;
+    encoding_ = mark->encoding;
+    head_.erase(0, mark->size);
     return true;
 }
 
@@ -202,7 +198,10 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
                        [&](std::u16string_view segment) { endLine(segment, sink); });
         carry16_.append(rest);
     }
-    if (overLimit_ || pendingLineMinimumLength() > lineLimit_) handOverLimitPiece(sink);
+    const std::size_t pending = encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE
+                                    ? carry16_.size()
+                                    : minimumLength(encoding_, carry_.size());
+    if (overLimit_ || pending > lineLimit_) handOverLimitPiece(sink);
 }
 
 void LineChunkReader::endLine(std::string_view segment, LineSink& sink) {
@@ -264,18 +263,45 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
     sink.line(LineText(std::u16string_view(decoded_)), part);
 }
 
-// The fewest UTF-16 code units that the unended line held so far will have.
-std::size_t LineChunkReader::pendingLineMinimumLength() const {
-    // Code page 932 takes at most two bytes for a code unit and UTF-8 at
-    // most three; each broken byte becomes one U+FFFD.
-    switch (encoding_) {
-        case Encoding::Utf16LE:
-        case Encoding::Utf16BE: return carry16_.size();
-        case Encoding::Utf8: return carry_.size() / 3;
-        case Encoding::Cp932:
-        case Encoding::Undecided: break;
+// The fewest UTF-16 code units that an unended line of so many bytes will
+// have: code page 932 takes at most two bytes for a code unit and UTF-8 at
+// most three; each broken byte becomes one U+FFFD.
+std::size_t LineChunkReader::minimumLength(Encoding encoding, std::size_t bytes) {
+    return encoding == Encoding::Utf8 ? bytes / 3 : bytes / 2;
+}
+
+bool LineChunkReader::holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit) {
+    return minimumLength(encoding, unendedBytes) <= lineLimit;
+}
+
+std::size_t countLineEnds(std::string_view bytes) {
+    // Eight bytes at a time: each CR, and each LF that does not follow a CR,
+    // as the high bit of its byte (exact for every byte), then the sum of
+    // those bits by a multiplication.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    const auto equalTo = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+        return ~(((x & kLows) + kLows) | x) & ~kLows;
+    };
+    std::size_t count = 0;
+    std::uint64_t crBefore = 0;  // 0x80 when the last byte of the word before is CR
+    std::size_t i = 0;
+    for (; std::endian::native == std::endian::little && i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        const std::uint64_t cr = equalTo(word, '\r');
+        const std::uint64_t ends = cr | (equalTo(word, '\n') & ~((cr << 8) | crBefore));
+        count += static_cast<std::size_t>(((ends >> 7) * kOnes) >> 56);
+        crBefore = cr >> 56;
     }
-    return carry_.size() / 2;
+    bool afterCr = crBefore != 0;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || (c == '\n' && !afterCr)) ++count;
+        afterCr = c == '\r';
+    }
+    return count;
 }
 
 void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -71,25 +72,43 @@ inline constexpr std::size_t kNoLineLimit = std::numeric_limits<std::size_t>::ma
 // Decodes and splits input that arrives piece by piece.
 class LineChunkReader {
 public:
+    enum class Encoding : std::uint8_t { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
+    struct Mark {
+        Encoding encoding = Encoding::Cp932;
+        std::size_t size = 0;  // the byte-order mark's bytes (none for code page 932)
+    };
+
     // A line is held whole until it is certain to be longer than lineLimit
     // UTF-16 code units; from then on it goes to the sink in pieces.  A line
     // somewhat longer than the limit may still come whole.
     explicit LineChunkReader(Cp932Codec& codec, std::size_t lineLimit = kNoLineLimit)
         : codec_(codec), lineLimit_(lineLimit) {}
+    // A reader that goes on with an input of a known encoding from the start
+    // of one of its lines, past its byte-order mark.
+    LineChunkReader(Cp932Codec& codec, std::size_t lineLimit, Encoding known)
+        : codec_(codec), lineLimit_(lineLimit), encoding_(known) {}
+
+    // What the first bytes of an input say: its encoding and the length of
+    // its mark.  Nothing while head may still be the start of a mark and
+    // more input may come (atEnd false).
+    static std::optional<Mark> markOf(std::string_view head, bool atEnd);
+    // Whether an unended line of so many bytes (code page 932 or UTF-8) is
+    // held whole by a reader with this limit, rather than handed on in
+    // pieces.
+    static bool holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit);
     // Takes the next piece and hands on the lines it completes.
     void feed(std::string_view bytes, LineSink& sink);
     // The end of the input: hands on the last, unended line if there is one.
     void finish(LineSink& sink);
 
 private:
-    enum class Encoding { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
     bool decideEncoding(bool atEnd);
     void split(std::string_view bytes, LineSink& sink);
     void endLine(std::string_view segment, LineSink& sink);
     void endLine(std::u16string_view segment, LineSink& sink);
     void handOverLimitPiece(LineSink& sink);
     void emitBytes(std::string_view bytes, LinePart part, LineSink& sink);
-    std::size_t pendingLineMinimumLength() const;
+    static std::size_t minimumLength(Encoding encoding, std::size_t bytes);
 
     Cp932Codec& codec_;
     std::size_t lineLimit_;
@@ -103,6 +122,11 @@ private:
     std::u16string units_;       // UTF-16: the text of the current piece
     std::u16string decoded_;     // a line that is not plain ASCII, being handed on
 };
+
+// The number of lines that a reader hands on for bytes of code page 932 or
+// UTF-8 that begin at the start of a line and end with a line end: CR, LF
+// and CR LF each end one.
+std::size_t countLineEnds(std::string_view bytes);
 
 // A file that cannot be opened or read; what() is a plain reason.
 class ReadFailure : public std::runtime_error {
@@ -120,6 +144,8 @@ public:
     // Whether a read now would wait for input that is not there yet (a pipe
     // or a terminal with nothing in it).
     virtual bool wouldWait() { return false; }
+    // Whether it is a terminal, where a person types the lines.
+    virtual bool isTerminal() { return false; }
 
 protected:
     ByteSource() = default;

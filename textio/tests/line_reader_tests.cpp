@@ -219,6 +219,35 @@ struct Events final : LineSink {
 
 // Every complete line is handed on before the read that would wait, so that
 // a caller can answer it at once; a read failure hands on no cut-short line.
+// The count of line ends is the number of lines a reader hands on, with a
+// CR LF pair on either side of each eight-byte word and at the ends.
+TEST(LineReader, CountLineEndsCountsTheLinesAReaderHandsOn) {
+    std::string mixed;
+    for (int i = 0; i < 300; ++i)
+        mixed += std::string(static_cast<std::size_t>(i % 11), 'x') + (i % 3 == 0   ? "\r\n"
+                                                                       : i % 3 == 1 ? "\r"
+                                                                                    : "\n");
+    const std::string cases[] = {
+        "",
+        "\n",
+        "\r",
+        "\r\n",
+        "\n\r",
+        "\r\r\n\n",
+        "1234567\r\n",
+        "123456\r\n",
+        "1234567\r\n\r\n1234\r",
+        std::string(16, '\r'),
+        std::string(15, '\n') + "\r",
+        "\x82\xA0\r\n\xEF\xBC\x90\n",
+        mixed,
+    };
+    for (const std::string& bytes : cases) {
+        const Collected read = readInPieces(bytes + "x", bytes.size() + 1);  // x: no line ends at the end
+        EXPECT_EQ(countLineEnds(bytes) + 1, read.lines.size()) << testing::PrintToString(bytes);
+    }
+}
+
 TEST(LineReader, ReadLinesHandsOnEveryCompleteLineBeforeWaiting) {
     auto codec = makeCp932Codec();
     {

@@ -1,0 +1,154 @@
+#include "cli/line_checker.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+#include <utility>
+
+#include "classify/written_number.h"
+#include "textio/describe.h"
+#include "textio/unicode_forms.h"
+
+namespace numvora::cli {
+namespace {
+
+constexpr std::string_view kProgram = "numvora-check";
+constexpr std::size_t kMessagesHandedOnAt = std::size_t{1} << 16;
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    textio::appendUtf16AsUtf8(text, out);
+    return out;
+}
+
+}  // namespace
+
+void Diagnostics::say(std::string_view file, std::string_view what) {
+    buffer_.append(kProgram).append(": ").append(file).append(": ").append(what).append("\n");
+    handOnWhenFull();
+}
+
+void Diagnostics::sayAtLine(std::string_view file, std::size_t line, std::string_view what) {
+    std::array<char, 24> number{};
+    const auto end = std::to_chars(number.data(), number.data() + number.size(), line).ptr;
+    buffer_.append(kProgram).append(": ").append(file).append(":");
+    buffer_.append(number.data(), end).append(": ").append(what).append("\n");
+    handOnWhenFull();
+}
+
+void Diagnostics::handOnWhenFull() {
+    if (buffer_.size() >= kMessagesHandedOnAt) flush();
+}
+
+void Diagnostics::flush() {
+    if (buffer_.empty()) return;
+    err_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    err_.flush();
+    buffer_.clear();
+}
+
+LineChecker::LineChecker(const CheckOptions& options, std::ostream& records, std::ostream& messages,
+                         CsvHeader header)
+    : codec_(textio::makeCp932Codec()),
+      diagnostics_(messages),
+      writer_(options.format, options.encoding, *codec_, records,
+              options.lenient ? NumberColumn::With : NumberColumn::Without, header),
+      encoding_(options.encoding),
+      lenient_(options.lenient) {
+    for (std::size_t i = 0; i < messages_.size(); ++i) {
+        messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
+    }
+    writer_.beforeHandingOn([this] { diagnostics_.flush(); });
+}
+
+LineChecker::~LineChecker() = default;
+
+void LineChecker::startInput(std::string_view name, std::size_t linesBefore) {
+    inputName_ = name;
+    lineNumber_ = linesBefore;
+}
+
+void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
+    if (part != textio::LinePart::Whole) {
+        overLimitPiece(text, part == textio::LinePart::OverLimitEnd);
+        return;
+    }
+    ++lineNumber_;
+    std::optional<classify::Code> answer;
+    if (text.size() > classify::kMaxCheckedLength) {
+        sayTooLong();
+    } else if (const classify::Outcome outcome = classifyLine(text);
+               outcome.error == classify::InputError::None) {
+        answer = outcome.code;
+    } else {
+        diagnostics_.sayAtLine(inputName_, lineNumber_, messages_[static_cast<std::size_t>(outcome.error)]);
+    }
+    if (!answer) raiseStatus(1);
+    reportUnwritable(writer_.write(text, answer, read_));
+}
+
+// The check of a whole line: under --lenient, of what the lenient reading
+// makes of it (kept in read_ for the column "number").
+classify::Outcome LineChecker::classifyLine(const textio::LineText& text) {
+    if (lenient_) {
+        classify::readWrittenNumber(text.utf16(widened_), read_);
+        return classify::classifyNumber(std::u16string_view(read_));
+    }
+    return text.isAscii() ? classify::classifyNumber(text.ascii()) : classify::classifyNumber(text.decoded());
+}
+
+void LineChecker::endUnfinishedLine() {
+    if (inOverLimitLine_) overLimitPiece(textio::LineText(std::string_view()), true);
+}
+
+// A line over the limit goes straight through to the output, piece by
+// piece, and is answered "エラー" as the check would answer it.
+void LineChecker::overLimitPiece(const textio::LineText& piece, bool last) {
+    const bool first = !inOverLimitLine_;
+    if (first) {
+        ++lineNumber_;
+        sayTooLong();
+        raiseStatus(1);
+        unwritableSaid_ = false;
+    }
+    inOverLimitLine_ = !last;
+    const auto unwritable = writer_.writeOverLimitPiece(piece, first, last);
+    if (!unwritableSaid_) unwritableSaid_ = reportUnwritable(unwritable);
+}
+
+void LineChecker::sayTooLong() {
+    diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
+}
+
+bool LineChecker::reportUnwritable(std::optional<char32_t> unwritable) {
+    if (!unwritable) return false;
+    diagnostics_.sayAtLine(
+        inputName_, lineNumber_,
+        textio::codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
+                                                  ? " cannot be written in code page 932; written as ?"
+                                                  : " cannot be written; written as ?"));
+    raiseStatus(2);
+    return true;
+}
+
+void LineChecker::say(std::string_view file, std::string_view what) {
+    diagnostics_.say(file, what);
+    raiseStatus(2);
+}
+
+void LineChecker::flushAfterOutOfMemory() noexcept {
+    try {
+        writer_.flush();
+    } catch (...) {  // the message that follows says enough
+    }
+    try {
+        diagnostics_.flush();
+    } catch (...) {
+    }
+}
+
+int LineChecker::takeStatus() { return std::exchange(status_, 0); }
+
+void LineChecker::raiseStatus(int status) { status_ = std::max(status_, status); }
+
+}  // namespace numvora::cli

@@ -1,0 +1,235 @@
+// The command with threads that check runs of lines: the records, the
+// messages and their order on the two streams are byte for byte those of a
+// run on one thread, however the input arrives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/check_command.h"
+#include "textio/line_reader.h"
+
+namespace numvora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Gives its bytes in pieces of the sizes given, in turn: a piece may end
+// anywhere, inside a mark, a character or a CR LF pair.
+class PiecewiseSource final : public textio::ByteSource {
+public:
+    PiecewiseSource(std::string bytes, std::vector<std::size_t> sizes)
+        : bytes_(std::move(bytes)), sizes_(std::move(sizes)) {}
+    std::size_t read(std::span<char> buffer) override {
+        const std::size_t size =
+            std::min({buffer.size(), sizes_[next_++ % sizes_.size()], bytes_.size() - given_});
+        std::copy_n(bytes_.data() + given_, size, buffer.data());
+        given_ += size;
+        return size;
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::size_t> sizes_;
+    std::size_t next_ = 0;
+    std::size_t given_ = 0;
+};
+
+// Numbers of every kind of answer and refusal, every line end, empty lines,
+// full-width digits (code page 932), a line over the check's limit that a
+// piece holds whole, and a few that only the lenient reading accepts.
+std::string mixedLines(std::size_t count) {
+    static const char* const kLines[] = {
+        "09012345678",
+        "08019501234",
+        "0901234567",
+        "",
+        "06012345678",
+        " 09098001234",
+        "090-1234-5678",
+        "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57",
+        "02046312345",
+        "+81 90 1234 5678",
+        "abc,\"d\"",
+        "19012345678",
+        "07012345678",
+    };
+    static const char* const kEnds[] = {"\r\n", "\r", "\n", "\r\n", "\r\n"};
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i % 4999 == 17 ? std::string(40000, '9') : kLines[i % std::size(kLines)];
+        text += kEnds[i * 7 % std::size(kEnds)];
+    }
+    return text;
+}
+
+struct Output {
+    int status = -1;
+    std::string both;  // records and messages as they went out, in turn
+    std::string records;
+    std::string messages;
+};
+
+Output run(const std::vector<std::string>& args, const std::string& input,
+           const std::vector<std::size_t>& sizes, unsigned threads) {
+    Output output;
+    {
+        PiecewiseSource source(input, sizes);
+        std::ostringstream both;
+        CommandStreams streams{source, both, both, both};
+        streams.checkThreads = threads;
+        output.status = runCheckCommand(args, streams);
+        output.both = both.str();
+    }
+    PiecewiseSource source(input, sizes);
+    std::ostringstream records, messages;
+    CommandStreams streams{source, records, records, messages};
+    streams.checkThreads = threads;
+    EXPECT_EQ(runCheckCommand(args, streams), output.status);
+    output.records = records.str();
+    output.messages = messages.str();
+    return output;
+}
+
+class CheckThreads : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("numvora-threads-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return (folder_ / name).string();
+    }
+    fs::path folder_;
+};
+
+TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
+    const std::string mixed = mixedLines(25000);
+    const std::string file = write("mixed.txt", mixed);
+    // A UTF-16 file, read by one reader whatever the threads.
+    const std::string utf16 = write("utf16.txt", std::string("\xFF\xFE"
+                                                             "0\0"
+                                                             "9\0"
+                                                             "\r\0"
+                                                             "\n\0",
+                                                             10));
+    const struct {
+        const char* what;
+        std::string input;
+        std::vector<std::size_t> sizes;
+    } inputs[] = {
+        {"whole pieces", mixed, {1 << 20}},
+        {"odd pieces", mixed, {1, 3, 7, 4093, 65521, 131072, 9973, 2}},
+        {"UTF-8 with its mark in three reads",
+         "\xEF\xBB\xBF"
+         "０９０１２３４５６７８\n" +
+             mixed,
+         {1, 1, 1, 50000}},
+        // A line too long to be held goes through in pieces, on one reader
+        // from there on.
+        {"a line over a piece", mixed + std::string(300000, '7') + "\r\n" + mixed, {131072, 77777}},
+        {"lines of nothing", std::string(400000, '\n'), {131072}},
+    };
+    const std::vector<std::string> options[] = {
+        {},
+        {"--encoding", "cp932"},
+        {"--format", "csv", "--encoding", "cp932"},
+        {"--lenient", "--format", "csv"},
+    };
+    for (const auto& input : inputs) {
+        for (const auto& option : options) {
+            std::vector<std::string> args = option;
+            args.insert(args.end(), {file, "-", utf16, "-", file});
+            const Output one = run(args, input.input, input.sizes, 0);
+            const Output several = run(args, input.input, input.sizes, 4);
+            const std::string what = std::string(input.what) + " " + testing::PrintToString(option);
+            EXPECT_EQ(several.status, one.status) << what;
+            EXPECT_TRUE(several.both == one.both)
+                << what << ": sizes " << several.both.size() << ", " << one.both.size();
+            EXPECT_TRUE(several.records == one.records) << what;
+            EXPECT_TRUE(several.messages == one.messages) << what;
+        }
+    }
+    // The one-thread output is the command's: every line has its record.
+    const Output one = run({file}, mixed, {1 << 20}, 0);
+    std::size_t records = 0;
+    for (std::size_t at = one.records.find(" → "); at != std::string::npos;
+         at = one.records.find(" → ", at + 1))
+        ++records;
+    EXPECT_EQ(records, 25000u);
+    EXPECT_NE(one.messages.find("mixed.txt:24998: 090, 080"), std::string::npos);
+}
+
+// A read failure, and an output that fails, after many runs have been given
+// to the threads: what was read before goes out first, as on one thread.
+TEST_F(CheckThreads, FailuresAreReportedAsOnOneThread) {
+    class FailingSource final : public textio::ByteSource {
+    public:
+        explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+        std::size_t read(std::span<char> buffer) override {
+            if (given_ == bytes_.size()) throw textio::ReadFailure("Input/output error");
+            const std::size_t size = std::min(buffer.size(), bytes_.size() - given_);
+            std::copy_n(bytes_.data() + given_, size, buffer.data());
+            given_ += size;
+            return size;
+        }
+
+    private:
+        std::string bytes_;
+        std::size_t given_ = 0;
+    };
+    const std::string mixed = mixedLines(25000);
+    const std::string file = write("mixed.txt", mixed);
+    std::string outputs[2];
+    for (const unsigned threads : {0U, 4U}) {
+        FailingSource source(mixed + "0901");  // the unended last line is not checked
+        std::ostringstream both;
+        CommandStreams streams{source, both, both, both};
+        streams.checkThreads = threads;
+        EXPECT_EQ(runCheckCommand({"-", file}, streams), 2);
+        outputs[threads == 0 ? 0 : 1] = both.str();
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    EXPECT_NE(outputs[0].find("numvora-check: -: Input/output error\n"), std::string::npos);
+
+    // The records' stream fails after its first writes: the messages said
+    // before go out, then why the output failed.
+    class FailingBuffer final : public std::streambuf {
+    protected:
+        std::streamsize xsputn(const char*, std::streamsize n) override {
+            if (++writes_ > 3) return 0;
+            return n;
+        }
+        int_type overflow(int_type c) override { return xsputn(nullptr, 1) == 1 ? c : traits_type::eof(); }
+
+    private:
+        int writes_ = 0;
+    };
+    std::string messages[2];
+    for (const unsigned threads : {0U, 4U}) {
+        std::istringstream none;
+        textio::StreamSource in(none);
+        FailingBuffer failing;
+        std::ostream out(&failing);
+        std::ostringstream err;
+        CommandStreams streams{in, out, out, err};
+        streams.checkThreads = threads;
+        EXPECT_EQ(runCheckCommand({file, file}, streams), 2);
+        messages[threads == 0 ? 0 : 1] = err.str();
+    }
+    EXPECT_EQ(messages[0], messages[1]);
+    EXPECT_TRUE(messages[0].ends_with("numvora-check: standard output: standard output cannot be written\n"))
+        << messages[0].substr(messages[0].size() - std::min<std::size_t>(messages[0].size(), 200));
+}
+
+}  // namespace
+}  // namespace numvora::cli
