@@ -278,15 +278,8 @@ private:
     // input, so that each line typed is answered at once; and at the end of
     // every piece.
     void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader) {
-        std::string piece(kPieceSize, '\0');
-        for (;;) {
-            if (source.wouldWait()) checker_.handOn();
-            const std::size_t got = source.read(piece);
-            if (got == 0) break;
-            reader.feed(std::string_view(piece.data(), got), checker_);
-            checker_.handOn();
-        }
-        reader.finish(checker_);
+        const auto handOn = [this] { checker_.handOn(); };
+        textio::readLines(source, reader, checker_, handOn, handOn, kPieceSize);
     }
 
     // One thread reads and cuts the input while this one hands on what the

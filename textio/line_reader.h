@@ -153,15 +153,17 @@ protected:
     ByteSource& operator=(const ByteSource&) = default;
 };
 
-// The size of the pieces in which readLines reads.
+// The size of the pieces in which readLines reads unless told otherwise.
 inline constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
-// Reads source to its end into reader, which hands each line to sink as soon
-// as it is complete.  beforeWaiting, when given, runs before every read that
-// would wait for more input, so that the caller can hand on what it has.
-// Throws ReadFailure; the unended last line is then not handed on, since it
-// may be cut short.
+// Reads source to its end, in pieces of up to pieceSize bytes, into reader,
+// which hands each line to sink as soon as it is complete.  beforeWaiting,
+// when given, runs before every read that would wait for more input, and
+// afterPiece after every piece has been fed, so that the caller can hand on
+// what it has.  Throws ReadFailure; the unended last line is then not handed
+// on, since it may be cut short.
 void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
-               const std::function<void()>& beforeWaiting = {});
+               const std::function<void()>& beforeWaiting = {}, const std::function<void()>& afterPiece = {},
+               std::size_t pieceSize = kReadPieceSize);
 
 }  // namespace numvora::textio
