@@ -19,22 +19,19 @@
 #include <vector>
 
 #include "cli/check_command.h"
+#include "tests/support/file_bytes.h"
 #include "textio/line_reader.h"
 
 namespace numvora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::fileBytes;
 
 // NUMVORA_CHECK, when set, names another build of the command to try.
 const std::string kCommand =
     std::getenv("NUMVORA_CHECK") != nullptr ? std::getenv("NUMVORA_CHECK") : NUMVORA_CHECK_PATH;
 const std::string kTokaiRecord = "09012345678 → ツーカーセルラー 東海\n";
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class CommandProcess : public testing::Test {
 protected:
@@ -59,7 +56,7 @@ protected:
         const int raw = std::system(command.c_str());
         Shell result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        result.err = readAll(folder_ / "stderr");
+        result.err = fileBytes(folder_ / "stderr");
         return result;
     }
     fs::path write(const std::string& name, const std::string& bytes) const {
@@ -100,7 +97,7 @@ TEST_F(CommandProcess, AnEndlessOrHugeLineKeepsMemoryBounded) {
     };
     for (const auto& c : cases) {
         const Shell run = shell("set -o pipefail; " + c.script + "; s=$?; tail -n 1 peak >peak-kb; exit $s");
-        const std::string peak = readAll(folder_ / "peak-kb");
+        const std::string peak = fileBytes(folder_ / "peak-kb");
         if (kPlainBuild) {
             EXPECT_LT(std::stol(peak), 32 * 1024) << c.name << ": peak " << peak << " kB";
         }
@@ -111,7 +108,7 @@ TEST_F(CommandProcess, AnEndlessOrHugeLineKeepsMemoryBounded) {
                           ":1: line too long to check (over 32767 characters)\n");
         }
     }
-    EXPECT_EQ(readAll(folder_ / "tail"), std::string(5, '\0') + " → エラー\n");
+    EXPECT_EQ(fileBytes(folder_ / "tail"), std::string(5, '\0') + " → エラー\n");
 }
 
 // Reading the file that the output goes to would never end: it is skipped
@@ -133,13 +130,13 @@ TEST_F(CommandProcess, AnInputThatIsTheOutputFileIsRefused) {
         const Shell run = shell(c.script);
         EXPECT_EQ(run.status, 2) << c.script;
         EXPECT_EQ(run.err, c.err) << c.script;
-        EXPECT_EQ(readAll(folder_ / "list.txt"), "09012345678\n" + kTokaiRecord) << c.script;
+        EXPECT_EQ(fileBytes(folder_ / "list.txt"), "09012345678\n" + kTokaiRecord) << c.script;
         fs::remove(folder_ / "again.txt");
     }
     // A pipe and another file are read as ever.
     const Shell fine = shell("$CHECK <(cat other.txt) - < other.txt > out.txt");
     EXPECT_EQ(fine.status, 0) << fine.err;
-    EXPECT_EQ(readAll(folder_ / "out.txt"), kTokaiRecord + kTokaiRecord);
+    EXPECT_EQ(fileBytes(folder_ / "out.txt"), kTokaiRecord + kTokaiRecord);
 }
 
 // Reads from fd until text holds want or the deadline passes (a guard

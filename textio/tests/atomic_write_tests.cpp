@@ -22,17 +22,14 @@
 #include <csignal>
 #endif
 
+#include "tests/support/file_bytes.h"
 #include "textio/atomic_write.h"
 
 namespace numvora::textio {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::fileBytes;
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -8,17 +8,14 @@
 
 #include "classify/captions.h"
 #include "classify/result_line.h"
+#include "tests/support/file_bytes.h"
 #include "textio/result_file.h"
 
 namespace numvora::textio {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::fileBytes;
 
 class ResultFile : public testing::Test {
 protected:

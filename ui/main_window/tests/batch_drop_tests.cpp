@@ -30,6 +30,7 @@
 
 #include "classify/captions.h"
 #include "classify/check.h"
+#include "tests/support/file_bytes.h"
 #include "textio/text_codec.h"
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
@@ -40,6 +41,7 @@ namespace numvora::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::fileBytes;
 using Lines = std::vector<std::u16string>;
 
 const std::u16string kFileError = u"ファイルエラー";
@@ -55,11 +57,6 @@ std::string cp932(std::u16string_view text) {
     const auto codec = textio::makeCp932Codec();
     EXPECT_FALSE(codec->encode(text, bytes).has_value());
     return bytes;
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A number whose answer is code: the first of each range's numbers that

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "tests/support/file_bytes.h"
 #include "textio/text_codec.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
@@ -21,11 +22,7 @@ namespace numvora::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileBytes;
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -83,7 +80,7 @@ TEST_F(SaveFlowTest, WritesEveryLineInCodePage932WithCrLf) {
     EXPECT_EQ(dialog.folder, program.path());
     EXPECT_EQ(dialog.proposedName, QStringLiteral("carriL"));
 
-    const std::string bytes = readBytes(pathInProgram("report.txt"));
+    const std::string bytes = fileBytes(pathInProgram("report.txt"));
     // "→" is 81 A8, "エラー" 83 47 83 89 81 5B in code page 932.
     const std::string second = "abc \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n";
     ASSERT_GT(bytes.size(), second.size());
@@ -111,7 +108,7 @@ TEST_F(SaveFlowTest, ReportIsNotAskedAboutWhenOnlyAFileNamedReportExists) {
     prompts.thenAnswer(true).thenChoose(inProgram("report"));
     EXPECT_TRUE(run());
     EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog}));
-    EXPECT_EQ(readBytes(pathInProgram("report")), "keep");
+    EXPECT_EQ(fileBytes(pathInProgram("report")), "keep");
     EXPECT_TRUE(fs::exists(pathInProgram("report.txt")));
 }
 
@@ -131,7 +128,7 @@ TEST_F(SaveFlowTest, OverwriteNoShowsTheDialogAgainAndYesOverwrites) {
     // The dialog starts from scratch again.
     EXPECT_EQ(prompts.records()[3].folder, program.path());
     EXPECT_EQ(prompts.records()[3].proposedName, QStringLiteral("carriL"));
-    EXPECT_NE(readBytes(pathInProgram("report.txt")), "old");
+    EXPECT_NE(fileBytes(pathInProgram("report.txt")), "old");
 }
 
 TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
@@ -139,7 +136,7 @@ TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
     prompts.thenAnswer(true).thenChoose(inProgram("report")).thenAnswer(false).thenCancelDialog();
     EXPECT_FALSE(run());
     EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog}));
-    EXPECT_EQ(readBytes(pathInProgram("report.txt")), "old");
+    EXPECT_EQ(fileBytes(pathInProgram("report.txt")), "old");
 }
 
 TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
@@ -205,7 +202,7 @@ TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksA
     std::string tail;
     ASSERT_FALSE(codec->encode(u" → エラー", tail).has_value());
     expected += "?" + tail + "\r\n" + "09?12345678" + tail + "\r\n";
-    EXPECT_EQ(readBytes(pathInProgram("list.txt")), expected);
+    EXPECT_EQ(fileBytes(pathInProgram("list.txt")), expected);
 }
 
 TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
