@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -547,6 +550,73 @@ TEST_F(AtomicWriteWhereSupported, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
 }
 
 #endif  // links, owners, permissions, special files and ACLs: POSIX only
+
+#ifdef _WIN32
+
+FILETIME creationTime(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << path;
+    return data.ftCreationTime;
+}
+
+TEST_F(AtomicWrite, ReplacingAFileKeepsItsHiddenAttributeAndCreationTime) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    {
+        // Created in 2001, long before the save.
+        HANDLE file = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME longAgo{0xC89DC000, 0x01C07385};
+        EXPECT_TRUE(SetFileTime(file, &longAgo, nullptr, nullptr));
+        CloseHandle(file);
+    }
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const FILETIME created = creationTime(target);
+    // Wine on Linux reports the inode's birth, which nothing can set.
+    const bool creationTimeSettable =
+        created.dwLowDateTime == 0xC89DC000 && created.dwHighDateTime == 0x01C07385;
+
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U) << "still hidden";
+    if (creationTimeSettable) {
+        const FILETIME after = creationTime(target);
+        EXPECT_EQ(after.dwLowDateTime, created.dwLowDateTime);
+        EXPECT_EQ(after.dwHighDateTime, created.dwHighDateTime);
+    } else {
+        std::cout << "the creation time is not compared: this file system sets none\n";
+    }
+    EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+}
+
+TEST_F(AtomicWrite, AFileAnotherProgramHoldsOpenIsNotSavedAndTheSystemSaysWhy) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    // Held as an editor or a spreadsheet holds a file: shared with no one.
+    HANDLE held =
+        CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    CloseHandle(held);
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
+    wchar_t expected[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        ERROR_SHARING_VIOLATION, 0, expected, 512, nullptr);
+    ASSERT_GT(length, 0U);
+    std::wstring message(expected, length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    EXPECT_EQ(fs::path(std::u8string(outcome.reason.begin(), outcome.reason.end())).wstring(), message)
+        << "the system's own message, not an errno's";
+    EXPECT_EQ(fileBytes(target), kOld);
+    EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+}
+
+#endif  // Windows
 
 }  // namespace
 }  // namespace numvora::textio
