@@ -249,14 +249,24 @@ WriteOutcome writeInPlace(const fs::path& file, std::string_view bytes) {
     }
     const auto oldSize = static_cast<off_t>(old ? old->size() : static_cast<std::size_t>(facts.st_size));
     const auto newSize = static_cast<off_t>(bytes.size());
+    // Room reserved beyond the old end and not taken is given back.
+    const auto releaseReserved = [&] {
+        if (newSize > oldSize)
+            fallocate(out.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, oldSize, newSize - oldSize);
+    };
     if (newSize > oldSize && fallocate(out.fd(), FALLOC_FL_KEEP_SIZE, 0, newSize) != 0 &&
         (errno == ENOSPC || errno == EDQUOT)) {
-        return systemFailure(errno, "there is no room for the file");
+        const int error = errno;
+        releaseReserved();
+        return systemFailure(error, "there is no room for the file");
     }
     // Anything else (a file system that reserves nothing) leaves the copy.
 
     const auto putBack = [&](int error, const char* fallback) {
-        if (old && writeAll(out.fd(), *old, 0) && ftruncate(out.fd(), oldSize) == 0) fsync(out.fd());
+        if (old && writeAll(out.fd(), *old, 0) && ftruncate(out.fd(), oldSize) == 0) {
+            releaseReserved();
+            fsync(out.fd());
+        }
         return systemFailure(error, fallback);
     };
     if (!writeAll(out.fd(), bytes, 0)) return putBack(errno, "not every byte could be written");

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -24,6 +25,7 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/acl.h>
 #include <sys/mount.h>
 #include <sys/sysmacros.h>
@@ -384,6 +386,28 @@ TEST_F(AtomicWrite, AFifoIsWrittenInPlaceNeverReplaced) {
         for (const std::string& link : c.links) EXPECT_TRUE(fs::is_symlink(folder_ / link)) << link;
         EXPECT_EQ(entries(folder_).size(), c.links.size() + 1) << "no temporary file is left";
     }
+}
+
+TEST_F(AtomicWrite, AFifoWhoseReaderLeavesIsAFailureNotTheEndOfTheProgram) {
+    const fs::path fifo = folder_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Takes a little of the list, then goes away while the rest is written.
+    std::thread leaving([reader] {
+        pollfd ready{reader, POLLIN, 0};
+        poll(&ready, 1, 10000);
+        char some[4096];
+        [[maybe_unused]] const ssize_t taken = read(reader, some, sizeof some);
+        close(reader);
+    });
+    const WriteOutcome outcome = writeFileAtomically(fifo, std::string(std::size_t{1} << 20, 'x'));
+    leaving.join();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, std::errc::broken_pipe) << outcome.reason;
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE is left to end the program";
 }
 
 TEST_F(AtomicWrite, AFileWithMoreThanOneLinkIsWrittenInPlace) {
