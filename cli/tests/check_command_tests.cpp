@@ -285,7 +285,9 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
         // A quote put before a long string with append, not with
         // `"\"" + std::string(...)`: g++ 12 at -O3 warns of a memcpy overlap
         // inside that insert that cannot happen (-Wrestrict, GCC bug 105329).
-        {{"--format", "csv"}, std::string(40000, '7'), std::string(1, '"').append(40000, '7') + "\",エラー\n"},
+        {{"--format", "csv"},
+         std::string(40000, '7'),
+         std::string(1, '"').append(40000, '7') + "\",エラー\n"},
         {{"--format", "csv"},
          std::string(3000000, '7') + "\",",
          std::string(1, '"').append(3000000, '7') + "\"\",\",エラー\n"},
