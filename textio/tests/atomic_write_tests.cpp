@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,9 +62,11 @@ const std::string kNew = "08012345678 \x81\xA8 KDDI\r\n";
 class AtomicWrite : public testing::Test {
 protected:
     void SetUp() override {
+        // A name of this run's own, for runs side by side on one machine.
         folder_ =
             fs::temp_directory_path() /
-            ("numvora-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("numvora-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(std::random_device()()));
         removeFolder();
         fs::create_directories(folder_);
     }
