@@ -84,9 +84,9 @@ TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
         {failedWith(std::errc::io_error),
          QString::fromStdString(std::make_error_code(std::errc::io_error).message())},
         // A Windows error's message is the system's own, in its language.
-        {{false, "別のプロセスが使用中のため、プロセスはファイルにアクセスできません。",
+        {{false, "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
           std::error_code(32, std::system_category())},
-         QStringLiteral("別のプロセスが使用中のため、プロセスはファイルにアクセスできません。")},
+         QStringLiteral("プロセスはファイルにアクセスできません。別のプロセスが使用中です。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure.reason);
