@@ -159,8 +159,9 @@ struct Child {
     int out = -1;  // its standard output, to read
 };
 
-// Starts the command with pipes on standard input and output.
-Child start(const std::vector<std::string>& args, int outputFlags = 0) {
+// Starts the command with pipes on standard input and output; with
+// errorsToo, standard error goes into the output's pipe as well (2>&1).
+Child start(const std::vector<std::string>& args, int outputFlags = 0, bool errorsToo = false) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -170,6 +171,7 @@ Child start(const std::vector<std::string>& args, int outputFlags = 0) {
     if (child.pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
+        if (errorsToo) dup2(out[1], 2);
         close(in[1]);
         close(out[0]);
         std::vector<char*> argv{const_cast<char*>(kCommand.c_str())};
@@ -229,6 +231,58 @@ TEST_F(CommandProcess, ANonBlockingOutputThatFillsIsWaitedFor) {
     EXPECT_EQ(finish(child), 0);
     EXPECT_EQ(out.size(), 100000 * kTokaiRecord.size());
     EXPECT_TRUE(out.ends_with(kTokaiRecord));
+}
+
+// Standard error is written as standard output is: a non-blocking pipe
+// that both share (2>&1), read only once it is full, gets every message and
+// every record, the bytes of a run into a file.
+TEST_F(CommandProcess, ANonBlockingStandardErrorThatFillsIsWaitedFor) {
+    std::string input;
+    for (int i = 0; i < 50000; ++i) input += i % 2 == 0 ? "09012345678\r\n" : "x\r\n";
+    const fs::path file = write("numbers.txt", input);
+    const Shell blocking = shell("$CHECK " + file.string() + " > all.txt 2>&1");
+    ASSERT_EQ(blocking.status, 1);
+    const std::string expected = fileBytes(folder_ / "all.txt");
+
+    Child child = start({file.string()}, O_NONBLOCK, true);
+    close(child.in);
+    child.in = -1;
+    int waiting = 0;
+    for (int rounds = 0; rounds < 1000 && waiting < 65536; ++rounds) {
+        ioctl(child.out, FIONREAD, &waiting);
+        usleep(2000);
+    }
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got; (got = read(child.out, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(finish(child), 1);
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected) << "the bytes differ from those of a blocking run";
+}
+
+// A standard error that cannot be written fails the run with exit 2, as
+// coreutils' tools do, with no message (there is nowhere to write one); the
+// records still go out.  A run with nothing to say is not failed by it.
+TEST_F(CommandProcess, AStandardErrorThatCannotBeWrittenIsExitStatusTwo) {
+    write("mixed.txt", "09012345678\nx\n09012345678\n");
+    write("good.txt", "09012345678\n");
+    const std::string mixedRecords = kTokaiRecord + "x → エラー\n" + kTokaiRecord;
+    const struct {
+        std::string script;
+        int status;
+        std::string records;
+    } cases[] = {
+        {"$CHECK mixed.txt > out.txt 2>/dev/full", 2, mixedRecords},
+        {"$CHECK mixed.txt > out.txt 2>&-", 2, mixedRecords},
+        {"$CHECK good.txt > out.txt 2>/dev/full", 0, kTokaiRecord},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder_ / "out.txt");
+        const Shell run = shell(c.script);
+        EXPECT_EQ(run.status, c.status) << c.script;
+        EXPECT_EQ(fileBytes(folder_ / "out.txt"), c.records) << c.script;
+    }
 }
 
 // A failed write says why, as other tools do, and the help too.
