@@ -285,6 +285,52 @@ TEST_F(CommandProcess, AStandardErrorThatCannotBeWrittenIsExitStatusTwo) {
     }
 }
 
+// Threads that cannot be made (a limit on processes, or an address space
+// too small for a thread's stack) leave the command its one thread, which
+// writes the same bytes: a file of many pieces, and a single line piped in
+// under `ulimit -v 50000`.
+TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
+    if (!kPlainBuild)
+        GTEST_SKIP() << "the sanitizers' own threads and address space do not fit under these limits";
+    std::string input;
+    for (int i = 0; i < 40000; ++i)
+        input += i % 7 == 0 ? "x\r\n" : "0801950123" + std::to_string(i % 10) + "\r\n";
+    write("numbers.txt", input);
+    // A limit on processes does not bind root: as root, the user nobody runs
+    // the command under it, where that user may run it at all.  The shell
+    // opens every file, so that their permissions do not matter.
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const bool userCanRun = shell(asUser + "$CHECK --help > /dev/null").status == 0;
+    const struct {
+        const char* name;
+        std::string before;  // what feeds the command
+        std::string limit;
+        std::string args;
+        bool needsUser;
+    } cases[] = {
+        {"process limit", "", asUser + "prlimit --nproc=1 ", "< numbers.txt", !asUser.empty()},
+        {"address space", "", "prlimit --as=51200000 ", "< numbers.txt", false},
+        {"one line piped in, address space", "echo 09012345678 | ", "prlimit --as=51200000 ", "", false},
+    };
+    bool skipped = false;
+    for (const auto& c : cases) {
+        if (c.needsUser && !userCanRun) {
+            skipped = true;
+            continue;
+        }
+        const std::string command = "$CHECK --encoding cp932 " + c.args;
+        const Shell free = shell(c.before + command + " > free.out 2> free.err");
+        const Shell limited = shell(c.before + c.limit + command + " > limited.out 2> limited.err");
+        EXPECT_EQ(limited.status, free.status) << c.name << ": " << limited.err;
+        EXPECT_FALSE(fileBytes(folder_ / "free.out").empty()) << c.name;
+        EXPECT_TRUE(fileBytes(folder_ / "limited.out") == fileBytes(folder_ / "free.out")) << c.name;
+        const std::string messages = fileBytes(folder_ / "limited.err");
+        EXPECT_TRUE(messages == fileBytes(folder_ / "free.err")) << c.name << ": " << messages.substr(0, 200);
+    }
+    if (skipped)
+        GTEST_SKIP() << "the user nobody cannot run " << kCommand << ": the process limit is untried";
+}
+
 // A failed write says why, as other tools do, and the help too.
 TEST_F(CommandProcess, OutputFailuresSayWhy) {
     std::string input;
