@@ -54,8 +54,8 @@ constexpr std::string_view kHelp =
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
     "\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
-    "could not be read or was the output file, the output could not be written,\n"
-    "memory ran out, or the arguments are wrong.\n";
+    "could not be read or was the output file, a character was written as \"?\",\n"
+    "output or messages could not be written, memory ran out, or bad arguments.\n";
 
 struct Options {
     OutputEncoding encoding = OutputEncoding::Utf8;
