@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
     std::ostream out(&outBuffer);
     numvora::cli::DescriptorOutputBuffer errBuffer(2);
     std::ostream err(&errBuffer);
-    return numvora::cli::runCheckCommand(
-        args, {in, out, out, err, numvora::textio::standardOutputIdentity(), in.identity(),
-               numvora::cli::defaultCheckThreads()});
+    return numvora::cli::runCheckCommand(args, {in, out, out, err, numvora::textio::standardOutputIdentity(),
+                                                in.identity(), numvora::cli::defaultCheckThreads()});
 }
 #endif
