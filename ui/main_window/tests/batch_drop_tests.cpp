@@ -272,16 +272,18 @@ TEST_F(BatchDropTest, ADroppedNameIsTheFileOfItsBytes) {
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encodedName);
-        openMainWindow();
+        const std::size_t before = listed().size();
         std::ofstream(folder() / c.name, std::ios::binary) << "09012345678\r\n";
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"),
                      QUrl::fromLocalFile(q(folder().u16string())).toEncoded() + "/" + c.encodedName + "\r\n");
         drop(data);
         EXPECT_TRUE(warningTexts().empty());
-        EXPECT_EQ(listed(), (Lines{u"09012345678 → " + kTokai}));
         // The folder's own removal goes by UTF-16 names, which miss it.
         fs::remove(folder() / c.name);
+        const Lines lines = listed();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_EQ(lines.back(), u"09012345678 → " + kTokai);
     }
 }
 
