@@ -265,10 +265,8 @@ TEST_F(BatchDropTest, ADroppedNameIsTheFileOfItsBytes) {
 #ifndef _WIN32
     // テスト.txt in code page 932 bytes, as old archives and Samba shares
     // name it: a name that only a system of byte names can have.
-    cases.push_back({"%83e%83X%83g.txt", fs::path(std::string("\x83"
-                                                              "e\x83"
-                                                              "X\x83"
-                                                              "g.txt"))});
+    cases.push_back(
+        {"%83e%83X%83g.txt", fs::path(std::string{'\x83', 'e', '\x83', 'X', '\x83', 'g'} + ".txt")});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encodedName);
