@@ -38,7 +38,8 @@ protected:
     void SetUp() override {
         folder_ =
             fs::temp_directory_path() /
-            ("numvora-process-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("numvora-process-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
