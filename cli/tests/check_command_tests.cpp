@@ -294,10 +294,15 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
         {{}, std::string(40000, '7'), std::string(40000, '7') + " → エラー\n"},
         {{}, std::string(3000000, '7'), std::string(3000000, '7') + " → エラー\n"},
         {{"--encoding", "cp932"}, kanji, kanji + " \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"},
-        {{"--format", "csv"}, std::string(40000, '7'), "\"" + std::string(40000, '7') + "\",エラー\n"},
+        // A quote put before a long string with append, not with
+        // `"\"" + std::string(...)`: g++ 12 at -O3 warns of a memcpy overlap
+        // inside that insert that cannot happen (-Wrestrict, GCC bug 105329).
+        {{"--format", "csv"},
+         std::string(40000, '7'),
+         std::string(1, '"').append(40000, '7') + "\",エラー\n"},
         {{"--format", "csv"},
          std::string(3000000, '7') + "\",",
-         "\"" + std::string(3000000, '7') + "\"\",\",エラー\n"},
+         std::string(1, '"').append(3000000, '7') + "\"\",\",エラー\n"},
     };
     for (const auto& c : overLimit) {
         const Result r = run(c.args, "x\r\n" + c.line + "\r\n09012345678\r\n");
