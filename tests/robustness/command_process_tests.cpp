@@ -69,16 +69,17 @@ protected:
 
 // Sanitizers add memory of their own: the bound holds for a plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPlainBuild = false;
+#define NUMVORA_PLAIN_BUILD 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kPlainBuild = false;
+#define NUMVORA_PLAIN_BUILD 0
 #else
-constexpr bool kPlainBuild = true;
+#define NUMVORA_PLAIN_BUILD 1
 #endif
 #else
-constexpr bool kPlainBuild = true;
+#define NUMVORA_PLAIN_BUILD 1
 #endif
+constexpr bool kPlainBuild = NUMVORA_PLAIN_BUILD == 1;
 
 // Peak memory stays bounded by a constant, however long the line: from an
 // endless /dev/zero (stopped after a while), a pipe of 300 MB of zeros and a
@@ -289,37 +290,33 @@ TEST_F(CommandProcess, AStandardErrorThatCannotBeWrittenIsExitStatusTwo) {
 // Threads that cannot be made (a limit on processes, or an address space
 // too small for a thread's stack) leave the command its one thread, which
 // writes the same bytes: a file of many pieces, and a single line piped in
-// under `ulimit -v 50000`.
+// under `ulimit -v 50000`.  Only in a plain build: the sanitizers' own
+// threads and address space do not fit under these limits.
+#if NUMVORA_PLAIN_BUILD
 TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
-    if (!kPlainBuild)
-        GTEST_SKIP() << "the sanitizers' own threads and address space do not fit under these limits";
     std::string input;
     for (int i = 0; i < 40000; ++i)
         input += i % 7 == 0 ? "x\r\n" : "0801950123" + std::to_string(i % 10) + "\r\n";
     write("numbers.txt", input);
     // A limit on processes does not bind root: as root, the user nobody runs
-    // the command under it, where that user may run it at all.  The shell
-    // opens every file, so that their permissions do not matter.
+    // a copy of the command under it, from a folder that it may enter.  The
+    // shell opens every file, so that their permissions do not matter.
     const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const bool userCanRun = shell(asUser + "$CHECK --help > /dev/null").status == 0;
+    fs::copy_file(kCommand, folder_ / "numvora-check");
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     const struct {
         const char* name;
         std::string before;  // what feeds the command
         std::string limit;
         std::string args;
-        bool needsUser;
     } cases[] = {
-        {"process limit", "", asUser + "prlimit --nproc=1 ", "< numbers.txt", !asUser.empty()},
-        {"address space", "", "prlimit --as=51200000 ", "< numbers.txt", false},
-        {"one line piped in, address space", "echo 09012345678 | ", "prlimit --as=51200000 ", "", false},
+        {"process limit", "", asUser + "prlimit --nproc=1 ", "< numbers.txt"},
+        {"address space", "", "prlimit --as=51200000 ", "< numbers.txt"},
+        {"one line piped in, address space", "echo 09012345678 | ", "prlimit --as=51200000 ", ""},
     };
-    bool skipped = false;
     for (const auto& c : cases) {
-        if (c.needsUser && !userCanRun) {
-            skipped = true;
-            continue;
-        }
-        const std::string command = "$CHECK --encoding cp932 " + c.args;
+        const std::string command = "./numvora-check --encoding cp932 " + c.args;
         const Shell free = shell(c.before + command + " > free.out 2> free.err");
         const Shell limited = shell(c.before + c.limit + command + " > limited.out 2> limited.err");
         EXPECT_EQ(limited.status, free.status) << c.name << ": " << limited.err;
@@ -328,9 +325,8 @@ TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
         const std::string messages = fileBytes(folder_ / "limited.err");
         EXPECT_TRUE(messages == fileBytes(folder_ / "free.err")) << c.name << ": " << messages.substr(0, 200);
     }
-    if (skipped)
-        GTEST_SKIP() << "the user nobody cannot run " << kCommand << ": the process limit is untried";
 }
+#endif
 
 // A failed write says why, as other tools do, and the help too.
 TEST_F(CommandProcess, OutputFailuresSayWhy) {
