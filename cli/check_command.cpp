@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "classify/check.h"
@@ -53,8 +54,8 @@ constexpr std::string_view kHelp =
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
     "\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
-    "could not be read or was the output file, the output could not be written,\n"
-    "memory ran out, or the arguments are wrong.\n";
+    "could not be read or was the output file, a character was written as \"?\",\n"
+    "output or messages could not be written, memory ran out, or bad arguments.\n";
 
 struct Options {
     OutputEncoding encoding = OutputEncoding::Utf8;
@@ -260,9 +261,7 @@ private:
         }
         checker_.startInput(name, 0);
         try {
-            if (streams_.checkThreads > 0 && !source.isTerminal()) {
-                readInRuns(name, source);
-            } else {
+            if (source.isTerminal() || !readInRuns(name, source)) {
                 textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength);
                 readWithOneReader(source, reader);
             }
@@ -282,16 +281,33 @@ private:
         textio::readLines(source, reader, checker_, handOn, handOn, kPieceSize);
     }
 
+    // The worker threads, made at the first input that they read.  Where
+    // they cannot be made (a limit on processes or on address space) the
+    // command goes on with this thread alone, which writes the same bytes.
+    bool havePool() {
+        if (pool_ || threadsUnavailable_ || streams_.checkThreads == 0) return pool_.has_value();
+        try {
+            pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+        } catch (const std::system_error&) {
+            threadsUnavailable_ = true;
+        } catch (const std::bad_alloc&) {  // the workers' own buffers
+            threadsUnavailable_ = true;
+        }
+        return pool_.has_value();
+    }
+
     // One thread reads and cuts the input while this one hands on what the
-    // workers checked, so that reading and writing go on at once.
-    void readInRuns(const std::string& name, textio::ByteSource& source) {
-        if (!pool_) pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+    // workers checked, so that reading and writing go on at once.  False,
+    // with nothing read, where there are no workers or the thread that
+    // reads cannot be made.
+    bool readInRuns(const std::string& name, textio::ByteSource& source) {
+        if (!havePool()) return false;
         pool_->startInput(name);
         RunCutter cutter;
         bool oneReaderFromHere = false;
         bool atEnd = false;
         std::exception_ptr readFailure;
-        std::thread reading([&] {
+        const auto readAndCut = [&] {
             try {
                 for (;;) {
                     // Whatever is answered goes out before a wait for input.
@@ -309,7 +325,15 @@ private:
                 readFailure = std::current_exception();
             }
             pool_->endOfInput();
-        });
+        };
+        std::thread reading;
+        try {
+            reading = std::thread(readAndCut);
+        } catch (const std::system_error&) {
+            pool_.reset();
+            threadsUnavailable_ = true;
+            return false;
+        }
         try {
             pool_->handOnUntilEnd();
         } catch (...) {
@@ -331,17 +355,17 @@ private:
                 readWithOneReader(source, reader);
             }
         }
+        return true;
     }
 
     CheckOptions options_;
     const CommandStreams& streams_;
     LineChecker checker_;
     std::optional<RunPool> pool_;
+    bool threadsUnavailable_ = false;
 };
 
-}  // namespace
-
-int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
+int runCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
     std::ostream& err = streams.err;
     std::optional<CheckRun> run;
     try {
@@ -377,6 +401,16 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         err.flush();
         return 2;
     }
+}
+
+}  // namespace
+
+int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
+    const int status = runCommand(args, streams);
+    // A message that could not be written fails the run, as it does for
+    // coreutils' streams; there is nowhere left to say so.
+    streams.err.flush();
+    return streams.err ? status : std::max(status, 2);
 }
 
 unsigned defaultCheckThreads() {

@@ -37,8 +37,9 @@ unsigned defaultCheckThreads();
 // Runs the command.  args are the arguments without the program's name, in
 // UTF-8; a FILE is opened by the full Unicode name they spell.  Returns the
 // exit status: 0 when every line got an answer, 1 when some line got "エラー",
-// 2 when a file could not be read or was the output file, the output could
-// not be written, memory ran out, or the arguments are wrong.
+// 2 when a file could not be read or was the output file, a character was
+// written as "?", the output or the messages could not be written, memory
+// ran out, or the arguments are wrong.
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams);
 
 // The same, with the help written to out.

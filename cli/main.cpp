@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
     numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
     numvora::cli::DescriptorOutputBuffer outBuffer(1);
     std::ostream out(&outBuffer);
-    return numvora::cli::runCheckCommand(
-        args, {in, out, out, std::cerr, numvora::textio::standardOutputIdentity(), in.identity(),
-               numvora::cli::defaultCheckThreads()});
+    numvora::cli::DescriptorOutputBuffer errBuffer(2);
+    std::ostream err(&errBuffer);
+    return numvora::cli::runCheckCommand(args, {in, out, out, err, numvora::textio::standardOutputIdentity(),
+                                                in.identity(), numvora::cli::defaultCheckThreads()});
 }
 #endif

@@ -214,6 +214,18 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     EXPECT_LE(count, 24);
 }
 
+// Every cause of exit status 2 is in the help's list of statuses, the
+// characters written as "?" and messages that could not be written too.
+TEST(CheckCommand, HelpNamesEveryCauseOfExitStatusTwo) {
+    const std::string help = run({"--help"}).out;
+    const std::size_t statuses = help.find("Exit status:");
+    ASSERT_NE(statuses, std::string::npos) << help;
+    for (const char* cause : {"could not be read", "was the output file", "written as \"?\"",
+                              "messages could not be written", "memory ran out", "arguments"}) {
+        EXPECT_NE(help.find(cause, statuses), std::string::npos) << cause;
+    }
+}
+
 // The help is text for people and goes to its own stream; the records'
 // stream gets nothing from it.
 TEST(CheckCommand, HelpAndMessagesGoToTheirOwnStreams) {
