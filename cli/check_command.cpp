@@ -379,6 +379,14 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
     }
 }
 
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args) {
+    try {
+        return parseOptions(args).encoding;
+    } catch (const UsageError&) {
+        return OutputEncoding::Utf8;
+    }
+}
+
 unsigned defaultCheckThreads() {
     // The thread that reads and writes needs about a core of its own; past
     // a handful of checking threads the writes are the limit.
