@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 
 #include "ui/prompts/qt_prompts.h"
 
@@ -111,6 +112,18 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     answerBox(seen, QMessageBox::Yes);
     EXPECT_TRUE(prompts.askYesNo(nullptr, QStringLiteral("?"), QStringLiteral("上書き確認")));
 }
+
+#ifdef NUMVORA_EMBEDDED_QT_TRANSLATIONS
+// The program carries Qt's Japanese texts itself, and no copy lies beside
+// this test program: the Japanese buttons above come from inside it.
+TEST(QtTranslations, TheProgramsOwnCopyTranslatesTheButtons) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/translations/qtbase_ja.qm")));
+    EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    EXPECT_EQ(translator.translate("QPlatformTheme", "&Yes"), QStringLiteral("はい(&Y)"));
+    EXPECT_FALSE(QDir(QCoreApplication::applicationDirPath()).exists(QStringLiteral("translations")));
+}
+#endif
 
 #ifndef Q_OS_WIN
 TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwriteQuestion) {
