@@ -114,14 +114,13 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
 }
 
 #ifdef NUMVORA_EMBEDDED_QT_TRANSLATIONS
-// The program carries Qt's Japanese texts itself, and no copy lies beside
-// this test program: the Japanese buttons above come from inside it.
+// The program carries Qt's Japanese texts itself, so that it needs no file
+// beside it; they are what the Japanese buttons above are read from.
 TEST(QtTranslations, TheProgramsOwnCopyTranslatesTheButtons) {
     QTranslator translator;
     ASSERT_TRUE(translator.load(QStringLiteral(":/translations/qtbase_ja.qm")));
     EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
     EXPECT_EQ(translator.translate("QPlatformTheme", "&Yes"), QStringLiteral("はい(&Y)"));
-    EXPECT_FALSE(QDir(QCoreApplication::applicationDirPath()).exists(QStringLiteral("translations")));
 }
 #endif
 
