@@ -413,6 +413,14 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
     return streams.err ? status : std::max(status, 2);
 }
 
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args) {
+    try {
+        return parseOptions(args).encoding;
+    } catch (const UsageError&) {
+        return OutputEncoding::Utf8;
+    }
+}
+
 unsigned defaultCheckThreads() {
     // The thread that reads and writes needs about a core of its own; past
     // a handful of checking threads the writes are the limit.

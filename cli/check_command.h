@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_writer.h"
 #include "textio/input_file.h"
 
 namespace numvora::cli {
@@ -30,6 +31,11 @@ struct CommandStreams {
     // read by the one thread.
     unsigned checkThreads = 0;
 };
+
+// The encoding that args choose for the records: UTF-8 when they do not
+// choose one, or cannot be read.  The platform's start writes the help and
+// the messages in it where they go to a file or a pipe on Windows.
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args);
 
 // The number of checking threads that suits this machine.
 unsigned defaultCheckThreads();

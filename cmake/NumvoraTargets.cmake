@@ -37,18 +37,10 @@ function(numvora_add_gtest name)
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [0-9]+ test")
 endfunction()
 
-# A cross-built Windows program finds Qt's Japanese translations (OK,
-# キャンセル, はい, いいえ) in translations/ beside it; they are the build
-# machine's own, from the same Qt version (Debian's qt6-translations-l10n).
+# A cross-built Windows program carries Qt's Japanese translations (OK,
+# キャンセル, はい, いいえ) inside it (ui/CMakeLists.txt): the build machine's
+# own, from the same Qt version (Debian's qt6-translations-l10n).
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   find_file(NUMVORA_QTBASE_JA qtbase_ja.qm PATHS /usr/share/qt6/translations
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 endif()
-function(numvora_qt_translations_beside target)
-  if(NUMVORA_QTBASE_JA)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:${target}>/translations"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${NUMVORA_QTBASE_JA}"
-              "$<TARGET_FILE_DIR:${target}>/translations/qtbase_ja.qm")
-  endif()
-endfunction()

@@ -191,6 +191,26 @@ TEST(CheckCommand, ExitStatusAndArgumentErrors) {
     }
 }
 
+// The encoding that the platform's start writes the help and the messages
+// in, where they share a file with the records.
+TEST(CheckCommand, OutputEncodingOfTheArguments) {
+    const struct {
+        std::vector<std::string> args;
+        OutputEncoding encoding;
+    } cases[] = {
+        {{}, OutputEncoding::Utf8},
+        {{"a.txt", "--encoding", "cp932", "-"}, OutputEncoding::Cp932},
+        {{"--encoding=cp932", "--help"}, OutputEncoding::Cp932},
+        {{"--encoding", "cp932", "--encoding", "utf-8"}, OutputEncoding::Utf8},
+        {{"--", "--encoding=cp932"}, OutputEncoding::Utf8},  // a file's name
+        // Arguments that cannot be read choose nothing.
+        {{"--encoding", "cp932", "--verbose"}, OutputEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputEncodingOf(c.args), c.encoding) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
