@@ -96,8 +96,8 @@ std::vector<Line> linesOf(const std::vector<Character>& set, std::size_t length,
     std::vector<const Character*> order;
     std::mt19937 random(static_cast<std::uint32_t>(length * 7919 + set.size()));
     for (int pass = 0; pass < passes; ++pass) {
-        std::vector<const Character*> shuffled;
-        for (const Character& c : set) shuffled.push_back(&c);
+        std::vector<const Character*> shuffled(set.size());
+        for (std::size_t i = 0; i < set.size(); ++i) shuffled[i] = &set[i];
         for (std::size_t i = shuffled.size() - 1; i > 0; --i)
             std::swap(shuffled[i], shuffled[random() % (i + 1)]);
         order.insert(order.end(), shuffled.begin(), shuffled.end());
