@@ -1,12 +1,15 @@
 #include "ui/result_list/form2.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCloseEvent>
 #include <QWindow>
 
 #include "textio/text_codec.h"
 #include "ui/fonts/japanese_font.h"
+#include "ui/geometry/on_screen.h"
+#include "ui/geometry/window_system.h"
 
 namespace numvora::ui {
 
@@ -44,6 +47,10 @@ void Form2::buildWindow() {
     owner->create();
     winId();  // the native window, so that it can be given its owner
     windowHandle()->setTransientParent(owner);
+    // Under X11 an owner that is never shown is no owner: the window manager
+    // is asked to leave the window off the taskbar and the pager.
+    keepOffTaskbar(*this);
+    frame_ = std::make_unique<WindowFrame>(*this, [this] { applyGeometry(); });
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
@@ -73,6 +80,7 @@ void Form2::placeAsDesigned() {
     setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
     List1->setGeometry(twips_.toPixels(kListLeft), twips_.toPixels(kListTop), twips_.toPixels(kListWidth),
                        twips_.toPixels(kListHeight));
+    applyGeometry();
 }
 
 void Form2::appendLine(std::u16string_view entry) {
@@ -86,56 +94,56 @@ float Form2::listWidth() const { return twips_.fromPixels(List1->width()); }
 
 void Form2::setListWidth(float twips) { List1->resize(std::max(twips_.toPixels(twips), 0), List1->height()); }
 
-void Form2::setListLeft(float twips) { List1->move(twips_.toPixels(twips), List1->y()); }
-
-QMargins Form2::frameMargins() const {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+void Form2::setListLeft(float twips) {
+    listLeft_ = ListPlace{twips, clientWidth()};
+    applyGeometry();
 }
 
 void Form2::setOuterWidth(float twips) {
     outerWidth_ = twips;
-    applyOuterWidth();
-}
-
-void Form2::applyOuterWidth() {
-    // The outer width needs the frame, which a window learns when it is
-    // created: before its first showing, create it now.
-    winId();
-    appliedFrame_ = frameMargins();
-    const int frameWidth = appliedFrame_.left() + appliedFrame_.right();
-    setFixedWidth(std::max(twips_.toPixels(*outerWidth_) - frameWidth, 1));
+    applyGeometry();
 }
 
 float Form2::clientWidth() const { return twips_.fromPixels(width()); }
 
 void Form2::setLeft(float twips) {
     left_ = twips;
-    applyLeft();
+    applyGeometry();
 }
 
-void Form2::applyLeft() {
-    appliedFrame_ = frameMargins();
-    move(twips_.toPixels(*left_), pos().y());
-}
-
-bool Form2::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    // Under X11 the frame is known by the first paint after the window
-    // manager has framed the window, without a move or resize of its own.
-    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
-        frameMargins() != appliedFrame_) {
-        if (outerWidth_) applyOuterWidth();
-        if (left_) applyLeft();
-        appliedFrame_ = frameMargins();
+void Form2::applyGeometry() {
+    const QMarginsF frame = frame_->margins();
+    if (outerWidth_) {
+        // Up to the next whole pixel: where the screen's pixels are finer than
+        // the window's (150 %), the window manager takes the client width down
+        // to a whole number of its resize steps.
+        const qreal client = twips_.toPixels(*outerWidth_) - frame.left() - frame.right();
+        setFixedWidth(std::max(static_cast<int>(std::ceil(client - 1e-6)), 1));
     }
-    return handled;
+    QPoint client = geometry().topLeft();
+    if (left_) client.setX(static_cast<int>(std::lround(*left_ / twips_.perPixel() + frame.left())));
+    client = keptOnScreen(QRect(client, size()), frame);
+    if (client != geometry().topLeft()) setGeometry(QRect(client, size()));
+    placeList();
+}
+
+void Form2::placeList() {
+    if (!listLeft_) return;
+    const float left = listLeft_->left + (clientWidth() - listLeft_->clientWidth) / 2.0F;
+    List1->move(twips_.toPixels(left), List1->y());
+}
+
+void Form2::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window manager may settle the client width after the batch set it.
+    placeList();
 }
 
 void Form2::showInFront() {
+    // A minimised window comes back: restored, raised and, where the window
+    // system lets a program do so, activated.
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible()) keepOffTaskbar(*this);
     show();
     raise();
     activateWindow();
