@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QWindow>
 
 #include "textio/text_codec.h"
@@ -23,6 +27,29 @@ constexpr float kListLeft = 120.0F;
 constexpr float kListTop = 120.0F;
 constexpr float kListWidth = 3045.0F;
 constexpr float kListHeight = 2940.0F;
+
+// A row that the list's right edge cuts shows its whole result line as a
+// tooltip; a row shown whole shows none.
+class CutRowToolTips final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const bool cut = option.rect.left() + sizeHint(option, index).width() > view->viewport()->width();
+        if (cut) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view->viewport(),
+                               option.rect);
+        } else {
+            QToolTip::hideText();
+        }
+        event->accept();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -61,6 +88,7 @@ void Form2::buildWindow() {
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setModel(model_);
+    List1->setItemDelegate(new CutRowToolTips(List1));
     // Like a list box: every row one text line high (an entry's line break
     // shows as a blank), which lets the view skip measuring each row.
     List1->setUniformItemSizes(true);
