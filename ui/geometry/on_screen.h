@@ -41,7 +41,8 @@ inline QRect availableAreaFor(const QRect& outer) {
 inline int keptClientStart(int start, int length, qreal before, qreal after, int first, int room) {
     const qreal outerStart = start - before;
     const qreal outerLength = length + before + after;
-    const qreal kept = outerLength >= room ? first : std::clamp<qreal>(outerStart, first, first + room - outerLength);
+    const qreal kept =
+        outerLength >= room ? first : std::clamp<qreal>(outerStart, first, first + room - outerLength);
     if (kept == outerStart) return start;
     const qreal client = kept + before;
     return static_cast<int>(kept < outerStart ? std::floor(client) : std::ceil(client));
@@ -50,13 +51,13 @@ inline int keptClientStart(int start, int length, qreal before, qreal after, int
 // Where the client area of a window with this frame goes so that the whole
 // window is on the available area of the screen that holds it.
 inline QPoint keptOnScreen(const QRect& client, const QMarginsF& frame) {
-    const QRect outer = client.adjusted(-static_cast<int>(std::lround(frame.left())),
-                                        -static_cast<int>(std::lround(frame.top())),
-                                        static_cast<int>(std::lround(frame.right())),
-                                        static_cast<int>(std::lround(frame.bottom())));
+    const QRect outer = client.adjusted(
+        -static_cast<int>(std::lround(frame.left())), -static_cast<int>(std::lround(frame.top())),
+        static_cast<int>(std::lround(frame.right())), static_cast<int>(std::lround(frame.bottom())));
     const QRect area = availableAreaFor(outer);
-    return {keptClientStart(client.x(), client.width(), frame.left(), frame.right(), area.x(), area.width()),
-            keptClientStart(client.y(), client.height(), frame.top(), frame.bottom(), area.y(), area.height())};
+    return {
+        keptClientStart(client.x(), client.width(), frame.left(), frame.right(), area.x(), area.width()),
+        keptClientStart(client.y(), client.height(), frame.top(), frame.bottom(), area.y(), area.height())};
 }
 
 }  // namespace numvora::ui

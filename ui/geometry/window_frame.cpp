@@ -32,11 +32,8 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Show:
             case QEvent::Move:
             case QEvent::Resize:
-            case QEvent::WindowStateChange:
-                recheckLater();
-                break;
-            default:
-                break;
+            case QEvent::WindowStateChange: recheckLater(); break;
+            default: break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -73,9 +73,10 @@ void tellWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_at
     message.window = window;
     message.type = type;
     for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
-    xcb_send_event(connection, 0, rootOf(connection, window),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    xcb_send_event(
+        connection, 0, rootOf(connection, window),
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        reinterpret_cast<const char*>(&message));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
     xcb_flush(connection);
 }
 
@@ -86,7 +87,8 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~FrameAnnouncements() override {
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::instance()->removeNativeEventFilter(this);
     }
     FrameAnnouncements(const FrameAnnouncements&) = delete;
     FrameAnnouncements& operator=(const FrameAnnouncements&) = delete;
@@ -112,8 +114,7 @@ public:
             case XCB_MAP_NOTIFY:
                 concerned = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == *ours;
                 break;
-            default:
-                break;
+            default: break;
         }
         // Later, once the toolkit has handled the event itself.
         if (concerned && !pending_) {
@@ -142,8 +143,10 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window) {
     xcb_connection_t* connection = x11Connection();
     const std::optional<xcb_window_t> id = nativeId(window);
     if (connection == nullptr || !id) return std::nullopt;
-    const auto extents = property(connection, *id, atomNamed(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (!extents || extents->format != 32 || xcb_get_property_value_length(extents.get()) != 16) return std::nullopt;
+    const auto extents =
+        property(connection, *id, atomNamed(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (!extents || extents->format != 32 || xcb_get_property_value_length(extents.get()) != 16)
+        return std::nullopt;
     const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
     // left, right, top, bottom in the screen's pixels
     const qreal ratio = window.devicePixelRatioF();

@@ -34,7 +34,8 @@ QModelIndex ResultListModel::index(int row, int column, const QModelIndex& paren
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= shownRows_) {
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= shownRows_) {
         return {};
     }
     const auto row = static_cast<std::size_t>(index.row());

@@ -33,7 +33,9 @@
 namespace numvora::ui {
 namespace {
 
-xcb_connection_t* x11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+xcb_connection_t* x11() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
 
 xcb_window_t idOf(const QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
 
@@ -49,7 +51,8 @@ OnScreen onScreen(const QWidget& window) {
     OnScreen seen;
     xcb_window_t frame = id;
     for (;;) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
         if (tree == nullptr) break;
         const bool top = tree->parent == tree->root;
         const xcb_window_t parent = tree->parent;
@@ -79,8 +82,7 @@ OnScreen onScreen(const QWidget& window) {
 
 QString xprop(const QWidget& window, const QString& property) {
     QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-id"), QString::number(idOf(window)), property});
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(idOf(window)), property});
     process.waitForFinished(5000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
@@ -106,9 +108,7 @@ QList<xcb_window_t> listedWindows(const QString& property) {
 
 // Exact at 100 %; where the toolkit's pixel is more than one of the
 // screen's, a place rounded to the toolkit's pixels may be one screen pixel off.
-int tolerance(const QWidget& window) {
-    return static_cast<int>(std::ceil(window.devicePixelRatioF())) - 1;
-}
+int tolerance(const QWidget& window) { return static_cast<int>(std::ceil(window.devicePixelRatioF())) - 1; }
 
 class UnderAWindowManager : public ::testing::Test {
 protected:
@@ -119,7 +119,8 @@ protected:
     std::unique_ptr<Form1> form;
 
     static void SetUpTestSuite() {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under X11 with a window manager";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "run under X11 with a window manager";
     }
 
     void openMainWindow() {
@@ -169,16 +170,17 @@ protected:
         const qreal ratio = list.devicePixelRatioF();
         const int slack = tolerance(list);
         const Twips twips = Twips::of(*form);
-        const int outerWidth = static_cast<int>(std::lround(twips.toPixels(list.listWidth() + 100.0F) * ratio));
+        const int outerWidth =
+            static_cast<int>(std::lround(twips.toPixels(list.listWidth() + 100.0F) * ratio));
         const int leftGap = list.List1->x();
         const int rightGap = list.width() - list.List1->x() - list.List1->width();
         const QRect area = list.screen()->availableGeometry();
         const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
         // The main window's left edge, unless the list would then run off the screen.
-        const int dueLeft =
-            std::clamp(main.outer.x(), areaPixels.left(), areaPixels.left() + areaPixels.width() - shown.outer.width());
-        return {std::abs(shown.outer.x() - dueLeft) <= slack, std::abs(shown.outer.width() - outerWidth) <= slack,
-                std::abs(leftGap - rightGap) <= 1,
+        const int dueLeft = std::clamp(main.outer.x(), areaPixels.left(),
+                                       areaPixels.left() + areaPixels.width() - shown.outer.width());
+        return {std::abs(shown.outer.x() - dueLeft) <= slack,
+                std::abs(shown.outer.width() - outerWidth) <= slack, std::abs(leftGap - rightGap) <= 1,
                 std::abs(shown.client.width() - static_cast<int>(std::lround(list.width() * ratio))) <= 1,
                 areaPixels.contains(shown.outer) && areaPixels.contains(main.outer)};
     }
@@ -200,7 +202,7 @@ protected:
     }
 };
 
-const std::string kLongAnswer = "09013012345\r\n";   // J-PHONE 東日本（デジタルツーカー北海道）
+const std::string kLongAnswer = "09013012345\r\n";  // J-PHONE 東日本（デジタルツーカー北海道）
 const std::string kShortAnswer = "02012345678\r\n";  // 該当ナシ
 
 // However openbox orders mapping, reparenting and its frame extents, the
@@ -246,9 +248,10 @@ TEST_F(UnderAWindowManager, BothWindowsAreWhollyOnTheScreen) {
                       QSizeF(QSizeF(shown.outer.size()) / ratio).toSize());
     const QPoint frameTopLeft = form->geometry().topLeft() - outer.topLeft();
     const QRect designedOuter(designed.topLeft() - frameTopLeft, outer.size());
-    const QRect due(std::clamp(designedOuter.x(), available.left(), available.right() + 1 - designedOuter.width()),
-                    std::clamp(designedOuter.y(), available.top(), available.bottom() + 1 - designedOuter.height()),
-                    designedOuter.width(), designedOuter.height());
+    const QRect due(
+        std::clamp(designedOuter.x(), available.left(), available.right() + 1 - designedOuter.width()),
+        std::clamp(designedOuter.y(), available.top(), available.bottom() + 1 - designedOuter.height()),
+        designedOuter.width(), designedOuter.height());
     EXPECT_LE((outer.topLeft() - due.topLeft()).manhattanLength(), 1)
         << "at " << outer.x() << "," << outer.y() << " where " << due.x() << "," << due.y()
         << " was due on a screen of " << available.width() << "x" << available.height();
@@ -269,8 +272,8 @@ TEST_F(UnderAWindowManager, OnlyTheMainWindowHasATaskbarEntry) {
     openMainWindow();
     drop(numberFile("one.txt", kShortAnswer));
     Form2& list = shownList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listedWindows(QStringLiteral("_NET_CLIENT_LIST")).contains(idOf(list)); },
-                                3000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listedWindows(QStringLiteral("_NET_CLIENT_LIST")).contains(idOf(list)); }, 3000))
         << "the window manager manages the list window";
     const QString state = xprop(list, QStringLiteral("_NET_WM_STATE"));
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
@@ -302,7 +305,8 @@ private:
 
 QString screenPoint(const QWidget& widget, QPoint at) {
     const QPointF global = QPointF(widget.mapToGlobal(at)) * widget.devicePixelRatioF();
-    return QString::number(std::lround(global.x())) + QLatin1Char(' ') + QString::number(std::lround(global.y()));
+    return QString::number(std::lround(global.x())) + QLatin1Char(' ') +
+           QString::number(std::lround(global.y()));
 }
 
 // A real drag with the pointer onto cmdE while the list window is
@@ -312,8 +316,10 @@ TEST_F(UnderAWindowManager, ADropBringsAMinimisedListBack) {
     const QString file = numberFile("one.txt", kLongAnswer);
     drop(file);
     Form2& list = shownList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Normal")); }, 3000));
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(idOf(list))});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Normal")); }, 3000));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowminimize"), QString::number(idOf(list))});
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.isMinimized(); }, 3000));
     ASSERT_TRUE(xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic")));
 
@@ -324,16 +330,19 @@ TEST_F(UnderAWindowManager, ADropBringsAMinimisedListBack) {
     const std::size_t before = list.lines().size();
     const QPoint target = form->cmdE->rect().center();
     QProcess pointer;
-    pointer.start(QStringLiteral("sh"),
-                  {QStringLiteral("-c"), QStringLiteral("xdotool mousemove %1 sleep 0.1 mousedown 1 sleep 0.2 "
-                                                        "mousemove %2 sleep 0.2 mousemove %3 sleep 0.3 mouseup 1")
-                                             .arg(screenPoint(source, source.rect().center()),
-                                                  screenPoint(*form->cmdE, target - QPoint(3, 3)),
-                                                  screenPoint(*form->cmdE, target))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.lines().size() > before; }, 5000)) << "the drag was dropped";
+    pointer.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("xdotool mousemove %1 sleep 0.1 mousedown 1 sleep 0.2 "
+                        "mousemove %2 sleep 0.2 mousemove %3 sleep 0.3 mouseup 1")
+             .arg(screenPoint(source, source.rect().center()),
+                  screenPoint(*form->cmdE, target - QPoint(3, 3)), screenPoint(*form->cmdE, target))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.lines().size() > before; }, 5000))
+        << "the drag was dropped";
     pointer.waitForFinished(5000);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Normal")); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Normal")); }, 3000))
         << xprop(list, QStringLiteral("WM_STATE")).toStdString();
     EXPECT_FALSE(list.isMinimized());
     EXPECT_TRUE(QTest::qWaitFor(

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QSignalSpy>
-#include <QApplication>
 #include <QHelpEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <QWindow>
