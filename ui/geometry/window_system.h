@@ -23,10 +23,8 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window);
 
 // Calls changed, from the event loop, whenever the window manager may have
 // framed the window anew (it reparented or moved it, or announced its frame
-// extents), in whatever order it does so.  Asks the window manager for the
-// frame at once, so that it is often known before the window is first shown.
-// Watches for as long as the returned object lives; nothing where the
-// platform has no such events.
+// extents), in whatever order it does so.  Watches for as long as the
+// returned object lives; nothing where the platform has no such events.
 std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<void()> changed);
 
 // No taskbar or pager entry of its own for the window, which owns no other.

@@ -1,7 +1,6 @@
 // The window manager's side of a window under X11, through the toolkit's own
-// connection: _NET_FRAME_EXTENTS for the frame (asked for with
-// _NET_REQUEST_FRAME_EXTENTS before the first showing), the X events after
-// which the frame may be new, and _NET_WM_STATE_SKIP_TASKBAR/SKIP_PAGER.
+// connection: _NET_FRAME_EXTENTS for the frame, the X events after which
+// the frame may be new, and _NET_WM_STATE_SKIP_TASKBAR/SKIP_PAGER.
 // Under any other platform (offscreen, Wayland) there is nothing to learn.
 #include <algorithm>
 #include <array>
@@ -156,11 +155,11 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window) {
 std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<void()> changed) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) return nullptr;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    auto watch = std::make_unique<FrameAnnouncements>(window, atomNamed(connection, "_NET_FRAME_EXTENTS"),
-                                                      std::move(changed));
-    tellWindowManager(connection, id, atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS"), {});
-    return watch;
+    // (Not _NET_REQUEST_FRAME_EXTENTS before the first showing: openbox
+    // answers it with a configure event that the toolkit takes for the
+    // window's new place, the frame's corner.)
+    return std::make_unique<FrameAnnouncements>(window, atomNamed(connection, "_NET_FRAME_EXTENTS"),
+                                                std::move(changed));
 }
 
 void keepOffTaskbar(QWidget& window) {

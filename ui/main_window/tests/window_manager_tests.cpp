@@ -221,6 +221,16 @@ TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
         (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
         expectPlaced(list);
         const int wideList = list.List1->width();
+        // Its top edge stays where it was designed, over the main window,
+        // where the window fits there.
+        const int designedTop = Twips::of(list).toPixels(5985.0F);
+        const OnScreen shown = onScreen(list);
+        const qreal ratio = list.devicePixelRatioF();
+        const QRect area = list.screen()->availableGeometry();
+        if ((designedTop + list.height()) * ratio + shown.outer.bottom() - shown.client.bottom() <=
+            (area.bottom() + 1) * ratio) {
+            EXPECT_EQ(list.geometry().y(), designedTop);
+        }
 
         drop(narrow);
         (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
