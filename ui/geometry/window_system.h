@@ -27,6 +27,12 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window);
 // returned object lives; nothing where the platform has no such events.
 std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<void()> changed);
 
+// Asks the window manager to announce the frame it will give the window
+// before the window is first shown.  Openbox answers with a configure event
+// that the toolkit takes for the window's new place (the frame's corner):
+// a hidden window's place is to be kept apart.
+void askForFrame(QWidget& window);
+
 // No taskbar or pager entry of its own for the window, which owns no other.
 void keepOffTaskbar(QWidget& window);
 

@@ -10,6 +10,8 @@ std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& /*window*/, std::funct
     return nullptr;
 }
 
+void askForFrame(QWidget& /*window*/) {}
+
 void keepOffTaskbar(QWidget& /*window*/) {}
 
 }  // namespace numvora::ui

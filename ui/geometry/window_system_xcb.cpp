@@ -155,11 +155,15 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window) {
 std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<void()> changed) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) return nullptr;
-    // (Not _NET_REQUEST_FRAME_EXTENTS before the first showing: openbox
-    // answers it with a configure event that the toolkit takes for the
-    // window's new place, the frame's corner.)
     return std::make_unique<FrameAnnouncements>(window, atomNamed(connection, "_NET_FRAME_EXTENTS"),
                                                 std::move(changed));
+}
+
+void askForFrame(QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) return;
+    tellWindowManager(connection, static_cast<xcb_window_t>(window.winId()),
+                      atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS"), {});
 }
 
 void keepOffTaskbar(QWidget& window) {

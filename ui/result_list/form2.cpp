@@ -78,6 +78,9 @@ void Form2::buildWindow() {
     // is asked to leave the window off the taskbar and the pager.
     keepOffTaskbar(*this);
     frame_ = std::make_unique<WindowFrame>(*this, [this] { applyGeometry(); });
+    // Known before the first showing, the frame is applied before the window
+    // manager places the window, and nothing moves after.
+    askForFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
@@ -105,7 +108,8 @@ void Form2::placeAsDesigned() {
     const int width = twips_.toPixels(kClientWidth);
     const int height = twips_.toPixels(kClientHeight);
     setFixedSize(width, height);
-    setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
+    hiddenPlace_ = QRect(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
+    setGeometry(hiddenPlace_);
     List1->setGeometry(twips_.toPixels(kListLeft), twips_.toPixels(kListTop), twips_.toPixels(kListWidth),
                        twips_.toPixels(kListHeight));
     applyGeometry();
@@ -148,10 +152,19 @@ void Form2::applyGeometry() {
         const qreal client = twips_.toPixels(*outerWidth_) - frame.left() - frame.right();
         setFixedWidth(std::max(static_cast<int>(std::ceil(client - 1e-6)), 1));
     }
-    QPoint client = geometry().topLeft();
+    // The window has a fixed size, which the toolkit's reading of a hidden
+    // window may not show either.
+    const QSize fixed = minimumSize();
+    const bool hidden = !isVisible();
+    QPoint client = hidden ? hiddenPlace_.topLeft() : geometry().topLeft();
     if (left_) client.setX(static_cast<int>(std::lround(*left_ / twips_.perPixel() + frame.left())));
-    client = keptOnScreen(QRect(client, size()), frame);
-    if (client != geometry().topLeft()) setGeometry(QRect(client, size()));
+    client = keptOnScreen(QRect(client, fixed), frame);
+    if (hidden) {
+        hiddenPlace_ = QRect(client, fixed);
+        setGeometry(hiddenPlace_);
+    } else if (QRect(client, fixed) != geometry()) {
+        setGeometry(QRect(client, fixed));
+    }
     placeList();
 }
 

@@ -79,6 +79,9 @@ private:
         float clientWidth;
     };
     std::optional<ListPlace> listLeft_;
+    // Where the window is while hidden, as set: the toolkit's own reading
+    // may follow the window manager's answer to askForFrame.
+    QRect hiddenPlace_;
     std::unique_ptr<WindowFrame> frame_;
 };
 

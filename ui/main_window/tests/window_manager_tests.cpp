@@ -236,6 +236,14 @@ TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
         (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
         EXPECT_LT(list.List1->width(), wideList);
         expectPlaced(list);
+
+        // A list window closed and brought into being again by the next drop.
+        list.close();
+        prompts.clearRecords();
+        drop(wide);
+        Form2& again = shownList();
+        (void)QTest::qWaitFor([&] { return placementOf(again).all(); }, 3000);
+        expectPlaced(again);
         if (HasFailure()) return;
         form.reset();
     }
