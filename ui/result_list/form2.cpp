@@ -108,8 +108,9 @@ void Form2::placeAsDesigned() {
     const int width = twips_.toPixels(kClientWidth);
     const int height = twips_.toPixels(kClientHeight);
     setFixedSize(width, height);
-    hiddenPlace_ = QRect(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
-    setGeometry(hiddenPlace_);
+    wanted_ = QPoint(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop));
+    placed_ = wanted_;
+    setGeometry(QRect(wanted_, QSize(width, height)));
     List1->setGeometry(twips_.toPixels(kListLeft), twips_.toPixels(kListTop), twips_.toPixels(kListWidth),
                        twips_.toPixels(kListHeight));
     applyGeometry();
@@ -155,16 +156,17 @@ void Form2::applyGeometry() {
     // The window has a fixed size, which the toolkit's reading of a hidden
     // window may not show either.
     const QSize fixed = minimumSize();
-    const bool hidden = !isVisible();
-    QPoint client = hidden ? hiddenPlace_.topLeft() : geometry().topLeft();
-    if (left_) client.setX(static_cast<int>(std::lround(*left_ / twips_.perPixel() + frame.left())));
-    client = keptOnScreen(QRect(client, fixed), frame);
-    if (hidden) {
-        hiddenPlace_ = QRect(client, fixed);
-        setGeometry(hiddenPlace_);
-    } else if (QRect(client, fixed) != geometry()) {
-        setGeometry(QRect(client, fixed));
+    if (isVisible() && geometry().topLeft() != placed_) {
+        // Moved since it was placed (by the user): that is its place now.
+        wanted_ = geometry().topLeft();
+        left_.reset();
     }
+    // Always from the place asked for: a frame announced early may be
+    // larger than the one the window ends with.
+    QPoint client = wanted_;
+    if (left_) client.setX(static_cast<int>(std::lround(*left_ / twips_.perPixel() + frame.left())));
+    placed_ = keptOnScreen(QRect(client, fixed), frame);
+    if (!isVisible() || QRect(placed_, fixed) != geometry()) setGeometry(QRect(placed_, fixed));
     placeList();
 }
 

@@ -79,9 +79,12 @@ private:
         float clientWidth;
     };
     std::optional<ListPlace> listLeft_;
-    // Where the window is while hidden, as set: the toolkit's own reading
-    // may follow the window manager's answer to askForFrame.
-    QRect hiddenPlace_;
+    // The client area's place as asked for (designed, or where the user
+    // moved the window), and where it was put to be wholly on the screen.
+    // While the window is hidden the toolkit's own reading of its place may
+    // follow the window manager's answer to askForFrame.
+    QPoint wanted_;
+    QPoint placed_;
     std::unique_ptr<WindowFrame> frame_;
 };
 

@@ -230,6 +230,12 @@ TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
         if ((designedTop + list.height()) * ratio + shown.outer.bottom() - shown.client.bottom() <=
             (area.bottom() + 1) * ratio) {
             EXPECT_EQ(list.geometry().y(), designedTop);
+        } else {
+            // Moved up the least distance: its bottom on the screen's.
+            EXPECT_LE(std::abs(shown.outer.bottom() + 1 -
+                               static_cast<int>(std::lround((area.bottom() + 1) * ratio))),
+                      tolerance(list))
+                << shown.outer.bottom();
         }
 
         drop(narrow);
