@@ -16,9 +16,12 @@
 
 #include "classify/check.h"
 #include "classify/written_number.h"
+#include "cli/answer_summary.h"
+#include "cli/csv_checker.h"
 #include "cli/line_checker.h"
 #include "cli/record_writer.h"
 #include "cli/run_pool.h"
+#include "textio/csv_reader.h"
 #include "textio/describe.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
@@ -34,24 +37,23 @@ constexpr std::string_view kHelp =
     "Usage: numvora-check [OPTION]... [FILE]...\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
-    "tables (not the carrier that serves the number today).\n"
+    "tables (not the carrier that serves the number today).  Lines: code page 932\n"
+    "unless a UTF-8 or UTF-16 byte-order mark says otherwise; CR, CR LF, LF end one.\n"
     "\n"
-    "Lines are read as the desktop program's batch check reads them: code page 932\n"
-    "unless the file begins with a UTF-8 or UTF-16 byte-order mark; CR, CR LF and LF\n"
-    "each end a line; blanks are kept and empty lines are checked too.\n"
-    "\n"
-    "  --encoding utf-8  write UTF-8 with LF line ends (the default)\n"
-    "  --encoding cp932  write code page 932 with CR LF line ends: the same bytes as\n"
-    "                    the desktop program's saved result list\n"
-    "  --format list     one record a line: LINE → ANSWER (the default)\n"
-    "  --format csv      RFC 4180: a header row, then LINE,ANSWER\n"
+    "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
+    "                    with CR LF: the bytes of the desktop program's saved list\n"
+    "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
     "  --lenient         read each line as numbers are written (090-1234-5678,\n"
     "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
+    "  --column NAME|N   read CSV and check its field NAME (or the Nth); each record\n"
+    "                    is written unchanged, then the column answer (CSV only)\n"
+    "  --no-header       the CSV has no header row (name the column by N)\n"
+    "  --delimiter ,|tab|;  the CSV's delimiter (tab for UTF-16, else , by default)\n"
+    "  --summary         the count of each answer, most frequent first, instead\n"
     "  -h, --help        show this help\n"
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
-    "\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
     "could not be read or was the output file, the output could not be written,\n"
     "memory ran out, or the arguments are wrong.\n";
@@ -61,6 +63,8 @@ struct Options {
     OutputFormat format = OutputFormat::List;
     bool help = false;
     bool lenient = false;
+    bool summary = false;
+    std::optional<CsvOptions> csv;  // --column: the inputs are CSV
     std::vector<std::string> files;
 };
 
@@ -77,9 +81,32 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t& i, st
     return args[++i];
 }
 
+// The column's name or number, as --column gives it.
+CsvColumn columnOption(const std::string& value) {
+    if (value.empty()) throw UsageError("option --column needs a name or a number");
+    CsvColumn column{value, std::nullopt};
+    if (value.size() <= 9 && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::size_t number = std::stoul(value);
+        if (number == 0) throw UsageError("column numbers start at 1");
+        column.number = number;
+    }
+    return column;
+}
+
+char16_t delimiterOption(const std::string& value) {
+    if (value == ",") return u',';
+    if (value == ";") return u';';
+    if (value == "tab" || value == "\t") return u'\t';
+    throw UsageError("unknown delimiter '" + value + "' (, or tab or ;)");
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     bool onlyFiles = false;
+    bool formatGiven = false;
+    std::optional<CsvColumn> column;
+    std::optional<char16_t> delimiter;
+    bool noHeader = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto is = [&](std::string_view name) {
@@ -94,6 +121,14 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.help = true;
         } else if (arg == "--lenient") {
             options.lenient = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--no-header") {
+            noHeader = true;
+        } else if (is("--column")) {
+            column = columnOption(optionValue(args, i, "--column"));
+        } else if (is("--delimiter")) {
+            delimiter = delimiterOption(optionValue(args, i, "--delimiter"));
         } else if (is("--encoding")) {
             const std::string value = optionValue(args, i, "--encoding");
             if (value == "utf-8") {
@@ -105,6 +140,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             }
         } else if (is("--format")) {
             const std::string value = optionValue(args, i, "--format");
+            formatGiven = true;
             if (value == "list") {
                 options.format = OutputFormat::List;
             } else if (value == "csv") {
@@ -115,6 +151,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else {
             throw UsageError("unknown option '" + arg + "'");
         }
+    }
+    if (column) {
+        if (noHeader && !column->number) throw UsageError("without a header, --column needs a number");
+        // The records of a CSV input are CSV records again; a summary is a list unless asked otherwise.
+        if (formatGiven && options.format == OutputFormat::List && !options.summary) {
+            throw UsageError("--format list cannot show CSV records: --column writes CSV");
+        }
+        if (!formatGiven && !options.summary) options.format = OutputFormat::Csv;
+        options.csv = CsvOptions{*column, !noHeader, delimiter};
+    } else if (noHeader || delimiter) {
+        throw UsageError(std::string(noHeader ? "--no-header" : "--delimiter") + " needs --column");
     }
     if (options.files.empty()) options.files.emplace_back(kStandardInput);
     return options;
@@ -219,10 +266,24 @@ public:
     CheckRun(const Options& options, const CommandStreams& streams)
         : options_{options.encoding, options.format, options.lenient},
           streams_(streams),
-          checker_(options_, streams.out, streams.err) {}
+          checker_(options_, streams.out, streams.err,
+                   options.csv || options.summary ? CsvHeader::Without : CsvHeader::With) {
+        if (options.summary) {
+            summary_.emplace();
+            checker_.countInto(&*summary_);
+        }
+        if (options.csv) {
+            csv_.emplace(options_, *options.csv, streams.out, checker_.diagnostics(), checker_.codec(),
+                         summary_ ? &*summary_ : nullptr);
+            delimiter_ = options.csv->delimiter;
+        }
+    }
 
     // The CSV header goes out before anything else.
     void start() { checker_.handOn(); }
+
+    // A CSV input's header did not name the column: nothing more is read.
+    bool stopped() const { return stopped_; }
 
     void checkInput(const std::string& name) {
         if (name == kStandardInput) {
@@ -241,13 +302,19 @@ public:
 
     int finish() {
         checker_.handOn();
+        if (summary_ && !stopped_) {
+            writeRecordBytes(streams_.out, summary_->render(options_.format, options_.encoding, checker_.codec()));
+        }
         return checker_.takeStatus();
     }
 
     void reportOutputFailure(std::string_view what) { checker_.say("standard output", what); }
 
     // Hands on what was checked before memory ran out.
-    void flushAfterOutOfMemory() noexcept { checker_.flushAfterOutOfMemory(); }
+    void flushAfterOutOfMemory() noexcept {
+        if (csv_) csv_->flushAfterOutOfMemory();
+        checker_.flushAfterOutOfMemory();
+    }
 
 private:
     void checkSource(const std::string& name, textio::ByteSource& source,
@@ -260,7 +327,9 @@ private:
         }
         checker_.startInput(name, 0);
         try {
-            if (streams_.checkThreads > 0 && !source.isTerminal()) {
+            if (csv_) {
+                readCsv(name, source);
+            } else if (streams_.checkThreads > 0 && !summary_ && !source.isTerminal()) {
                 readInRuns(name, source);
             } else {
                 textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength);
@@ -270,8 +339,32 @@ private:
             // The unended last piece may be cut short: it is not checked.
             checker_.endUnfinishedLine();
             checker_.say(name, failure.what());
+        } catch (const CsvHeaderFailure& failure) {
+            checker_.say(name, failure.what());
+            stopped_ = true;
         }
         checker_.handOn();
+    }
+
+    // One thread reads the records, as they come, and hands on what is
+    // checked before it waits for more input and after every piece.
+    void readCsv(const std::string& name, textio::ByteSource& source) {
+        csv_->startInput(name);
+        textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength);
+        lines.reportLineEnds();
+        textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength);
+        const auto handOn = [this] { csv_->handOn(); };
+        try {
+            textio::readLines(source, lines, records, handOn, handOn, kPieceSize);
+            records.finish();
+        } catch (const textio::ReadFailure&) {
+            records.abandon();
+            csv_->handOn();
+            checker_.raiseStatus(csv_->takeStatus());
+            throw;
+        }
+        csv_->handOn();
+        checker_.raiseStatus(csv_->takeStatus());
     }
 
     // Whatever is answered goes out before the command waits for more
@@ -336,6 +429,10 @@ private:
     CheckOptions options_;
     const CommandStreams& streams_;
     LineChecker checker_;
+    std::optional<AnswerSummary> summary_;
+    std::optional<CsvChecker> csv_;
+    std::optional<char16_t> delimiter_;
+    bool stopped_ = false;
     std::optional<RunPool> pool_;
 };
 
@@ -364,7 +461,10 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         }
         run.emplace(options, streams);
         run->start();
-        for (const auto& name : options.files) run->checkInput(name);
+        for (const auto& name : options.files) {
+            run->checkInput(name);
+            if (run->stopped()) break;
+        }
         return run->finish();
     } catch (const OutputFailure& failure) {
         run->reportOutputFailure(failure.what());
