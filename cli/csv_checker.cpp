@@ -44,7 +44,8 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       diagnostics_(diagnostics),
       codec_(codec),
       summary_(summary),
-      columnName_(utf16(csv_.column.given)) {
+      columnName_(utf16(csv_.column.given)),
+      columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0) {
     const std::u16string_view lineEnd = options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
     for (std::size_t i = 0; i < tails_.size(); ++i) {
         const auto answer = i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i));

@@ -71,12 +71,12 @@ private:
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
     std::u16string columnName_;  // the column as a header name
+    std::size_t columnIndex_;    // from 0
     std::array<std::string, classify::kCaptionCount + 1> tails_;  // ",ANSWER" and what ends the record
     std::array<std::string, 5> messages_;
     std::string inputName_;
     bool awaitingHeader_ = false;
     bool headerWritten_ = false;
-    std::size_t columnIndex_ = 0;
     std::size_t fieldsWritten_ = 0;  // of a record written in parts
     std::u16string row_;             // the record's fields as CSV text
     std::u16string read_;            // the field as the lenient reading gives it
