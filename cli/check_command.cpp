@@ -37,9 +37,11 @@ constexpr std::string_view kHelp =
     "Usage: numvora-check [OPTION]... [FILE]...\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
-    "tables (not the carrier that serves the number today).  Lines: code page 932\n"
-    "unless a UTF-8 or UTF-16 byte-order mark says otherwise; CR, CR LF, LF end one.\n"
+    "tables (not the carrier that serves the number today).  Input: as its UTF-8 or\n"
+    "UTF-16 byte-order mark says, else UTF-8 when it is valid UTF-8, else code page\n"
+    "932; CR, CR LF and LF each end a line.\n"
     "\n"
+    "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
     "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
     "                    with CR LF: the bytes of the desktop program's saved list\n"
     "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
@@ -54,15 +56,15 @@ constexpr std::string_view kHelp =
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
-    "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
-    "could not be read or was the output file, the output could not be written,\n"
-    "memory ran out, or the arguments are wrong.\n";
+    "Exit status: 0 every line got an answer; 1 some got \"エラー\"; 2 a file could\n"
+    "not be read or was the output file, a write failed, memory ran out, bad usage.\n";
 
 struct Options {
     OutputEncoding encoding = OutputEncoding::Utf8;
     OutputFormat format = OutputFormat::List;
     bool help = false;
     bool lenient = false;
+    textio::UnmarkedReading unmarked = textio::UnmarkedReading::Auto;
     bool summary = false;
     std::optional<CsvOptions> csv;  // --column: the inputs are CSV
     std::vector<std::string> files;
@@ -138,6 +140,17 @@ Options parseOptions(const std::vector<std::string>& args) {
             } else {
                 throw UsageError("unknown encoding '" + value + "' (utf-8 or cp932)");
             }
+        } else if (is("--input-encoding")) {
+            const std::string value = optionValue(args, i, "--input-encoding");
+            if (value == "auto") {
+                options.unmarked = textio::UnmarkedReading::Auto;
+            } else if (value == "cp932") {
+                options.unmarked = textio::UnmarkedReading::Cp932;
+            } else if (value == "utf-8") {
+                options.unmarked = textio::UnmarkedReading::Utf8;
+            } else {
+                throw UsageError("unknown input encoding '" + value + "' (auto, cp932 or utf-8)");
+            }
         } else if (is("--format")) {
             const std::string value = optionValue(args, i, "--format");
             formatGiven = true;
@@ -189,11 +202,15 @@ using Encoding = textio::LineChunkReader::Encoding;
 // Cuts an input of code page 932 or UTF-8 as it arrives into runs of whole
 // lines, each checked on its own by a reader that knows the encoding: the
 // lines that each piece completes, which are what one reader of the whole
-// input hands on for that piece.  Where that is not so (UTF-16, a line long
-// enough for one reader to hand it on in pieces), the input goes on with
-// one reader from the piece where it first happens.
+// input hands on for that piece.  Without a byte-order mark the lines up to
+// the first non-ASCII byte go as ASCII, and from that byte on the bytes wait
+// until the encoding is judged, as one reader judges it.  Where that is not
+// so (UTF-16, a line long enough for one reader to hand it on in pieces),
+// the input goes on with one reader from the piece where it first happens.
 class RunCutter {
 public:
+    explicit RunCutter(textio::UnmarkedReading unmarked) : unmarked_(unmarked) {}
+
     // Room for the next piece, after the bytes of the unended line.
     std::span<char> room() {
         held_ = bytes_.size();
@@ -208,9 +225,10 @@ public:
     Step took(std::size_t got) {
         bytes_.resize(held_ + got);
         if (encoding_ == Encoding::Undecided) {
-            const auto mark = textio::LineChunkReader::markOf(bytes_, false);
+            const auto mark = textio::LineChunkReader::markOf(bytes_, false, unmarked_);
             if (!mark) return Step::Nothing;
-            if (mark->encoding != Encoding::Cp932 && mark->encoding != Encoding::Utf8) return Step::OneReader;
+            if (mark->encoding == Encoding::Utf16LE || mark->encoding == Encoding::Utf16BE)
+                return Step::OneReader;
             encoding_ = mark->encoding;
             bytes_.erase(0, mark->size);
             held_ = 0;
@@ -221,6 +239,9 @@ public:
             skipLineFeed_ = false;
             if (bytes_[held_] == '\n') bytes_.erase(held_, 1);
         }
+        // While the bytes wait to be judged, no line ends after the first
+        // non-ASCII byte: the runs cut below are of ASCII lines.
+        if (encoding_ == Encoding::Unmarked) judge(false);
         const std::size_t end = bytes_.find_last_of("\r\n");
         const std::size_t unended = end == std::string::npos ? bytes_.size() : bytes_.size() - end - 1;
         if (!textio::LineChunkReader::holdsWhole(encoding_, unended, classify::kMaxCheckedLength)) {
@@ -231,6 +252,7 @@ public:
         run_.assign(bytes_, end + 1);
         run_.swap(bytes_);
         run_.resize(end + 1);
+        if (unjudgedFrom_) *unjudgedFrom_ -= end + 1;
         return Step::Run;
     }
 
@@ -238,6 +260,7 @@ public:
     Step finish() {
         bytes_.resize(held_);
         if (encoding_ == Encoding::Undecided) return Step::OneReader;
+        if (encoding_ == Encoding::Unmarked) judge(true);
         if (bytes_.empty()) return Step::Nothing;
         run_.swap(bytes_);
         bytes_.clear();
@@ -249,13 +272,35 @@ public:
     std::string_view rest() const { return bytes_; }
     textio::LineChunkReader reader(textio::Cp932Codec& codec) const {
         return encoding_ == Encoding::Undecided
-                   ? textio::LineChunkReader(codec, classify::kMaxCheckedLength)
+                   ? textio::LineChunkReader(codec, classify::kMaxCheckedLength, unmarked_)
                    : textio::LineChunkReader(codec, classify::kMaxCheckedLength, encoding_);
     }
 
 private:
+    // Judges the encoding of an unmarked input once the bytes in hand from
+    // its first non-ASCII byte on allow it.
+    void judge(bool atEnd) {
+        std::size_t searchFrom = held_;
+        if (!unjudgedFrom_) {
+            const std::size_t first =
+                held_ + textio::LineChunkReader::firstNonAscii(std::string_view(bytes_).substr(held_));
+            if (first == bytes_.size()) return;
+            unjudgedFrom_ = first;
+            searchFrom = first;
+        }
+        const std::string_view held = std::string_view(bytes_).substr(*unjudgedFrom_);
+        const bool lineEnded = bytes_.find_first_of("\r\n", searchFrom) != std::string::npos;
+        const auto judged =
+            textio::LineChunkReader::judgeUnmarked(held, lineEnded, atEnd, classify::kMaxCheckedLength);
+        if (!judged) return;
+        encoding_ = *judged;
+        unjudgedFrom_.reset();
+    }
+
+    textio::UnmarkedReading unmarked_;
     Encoding encoding_ = Encoding::Undecided;
-    std::string bytes_;  // the unended line, then what was read after it
+    std::optional<std::size_t> unjudgedFrom_;  // the first non-ASCII byte, while it waits to be judged
+    std::string bytes_;                        // the unended line, then what was read after it
     std::size_t held_ = 0;
     bool skipLineFeed_ = false;
     std::string run_;
@@ -265,6 +310,7 @@ class CheckRun {
 public:
     CheckRun(const Options& options, const CommandStreams& streams)
         : options_{options.encoding, options.format, options.lenient},
+          unmarked_(options.unmarked),
           streams_(streams),
           checker_(options_, streams.out, streams.err,
                    options.csv || options.summary ? CsvHeader::Without : CsvHeader::With) {
@@ -332,7 +378,7 @@ private:
             } else if (streams_.checkThreads > 0 && !summary_ && !source.isTerminal()) {
                 readInRuns(name, source);
             } else {
-                textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength);
+                textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
                 readWithOneReader(source, reader);
             }
         } catch (const textio::ReadFailure& failure) {
@@ -350,7 +396,7 @@ private:
     // checked before it waits for more input and after every piece.
     void readCsv(const std::string& name, textio::ByteSource& source) {
         csv_->startInput(name);
-        textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength);
+        textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
         lines.reportLineEnds();
         textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength);
         const auto handOn = [this] { csv_->handOn(); };
@@ -380,7 +426,7 @@ private:
     void readInRuns(const std::string& name, textio::ByteSource& source) {
         if (!pool_) pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
         pool_->startInput(name);
-        RunCutter cutter;
+        RunCutter cutter(unmarked_);
         bool oneReaderFromHere = false;
         bool atEnd = false;
         std::exception_ptr readFailure;
@@ -427,6 +473,7 @@ private:
     }
 
     CheckOptions options_;
+    textio::UnmarkedReading unmarked_;
     const CommandStreams& streams_;
     LineChecker checker_;
     std::optional<AnswerSummary> summary_;

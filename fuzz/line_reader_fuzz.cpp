@@ -6,10 +6,13 @@
 // Properties: no crash; no line holds a CR or LF; decoding never yields more
 // code units than there were bytes; a line handed on as ASCII bytes holds
 // only ASCII; without a byte-order mark the lines and the line ends between
-// and after them are the code page 932 decoding of the bytes, in order; and
+// and after them are, in order, the UTF-8 decoding of the bytes when they
+// are well-formed UTF-8 and the code page 932 decoding otherwise; and
 // reading the bytes piece by piece, cut anywhere, with a small line limit,
-// gives the same lines, a line coming in pieces only when it is longer than
-// the limit.
+// gives the same lines (without a mark: lines of one of the two decodings,
+// the UTF-8 one for well-formed UTF-8, since the encoding is judged from the
+// bytes in hand), a line coming in pieces only when it is longer than the
+// limit.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,7 @@
 
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
+#include "textio/unicode_forms.h"
 
 namespace {
 
@@ -45,6 +49,21 @@ std::size_t lineEndAt(std::u16string_view text, std::size_t pos) {
 bool startsWithMark(std::string_view bytes) {
     return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
            bytes.starts_with("\xFE\xFF");
+}
+
+// Whether lines, with one line end between each two and at most one after
+// the last, are the whole of text.
+bool linesAreTextOf(const std::vector<std::u16string>& lines, std::u16string_view text) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        if (text.substr(pos, line.size()) != line) return false;
+        pos += line.size();
+        const std::size_t end = lineEndAt(text, pos);
+        if (end == 0 && i + 1 != lines.size()) return false;
+        pos += end;
+    }
+    return pos == text.size();
 }
 
 // The lines handed on, a line over the limit put together from its pieces.
@@ -96,20 +115,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(units <= bytes.size(), "no more code units than bytes");
 
-    if (!startsWithMark(bytes)) {
-        std::u16string text;
-        makeCp932Codec()->decode(bytes, text);
-        std::size_t pos = 0;
-        for (std::size_t i = 0; i < whole.lines.size(); ++i) {
-            const std::u16string& line = whole.lines[i];
-            require(std::u16string_view(text).substr(pos, line.size()) == line,
-                    "each line is the decoded text");
-            pos += line.size();
-            const std::size_t end = lineEndAt(text, pos);
-            require(end > 0 || i + 1 == whole.lines.size(), "lines are separated by exactly one line end");
-            pos += end;
-        }
-        require(pos == text.size(), "lines and line ends account for the whole text");
+    const bool marked = startsWithMark(bytes);
+    std::u16string cp932Text, utf8Text;
+    bool wellFormedUtf8 = false;
+    if (!marked) {
+        makeCp932Codec()->decode(bytes, cp932Text);
+        // Well-formed UTF-8 is exactly what comes back unchanged through
+        // UTF-16: every ill-formed byte becomes U+FFFD.
+        appendUtf8AsUtf16(bytes, utf8Text);
+        std::string again;
+        appendUtf16AsUtf8(utf8Text, again);
+        wellFormedUtf8 = again == bytes;
+        require(linesAreTextOf(whole.lines, wellFormedUtf8 ? utf8Text : cp932Text),
+                "lines and line ends are the decoded text, in the encoding judged");
     }
 
     // Piece by piece, with sizes from 1 to 64 drawn from the seed byte, and
@@ -126,7 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += piece;
     }
     reader.finish(pieced);
-    require(pieced.lines == whole.lines, "piecewise reading finds the same lines");
+    if (marked || wellFormedUtf8) {
+        require(pieced.lines == whole.lines, "piecewise reading finds the same lines");
+    } else {
+        require(linesAreTextOf(pieced.lines, utf8Text) || linesAreTextOf(pieced.lines, cp932Text),
+                "piecewise reading finds the lines of one decoding");
+    }
     for (std::size_t i = 0; i < pieced.lines.size(); ++i) {
         require(!pieced.wasOverLimit[i] || pieced.lines[i].size() > limit,
                 "only a line over the limit in pieces");

@@ -131,14 +131,14 @@ std::u16string_view LineText::utf16(std::u16string& buffer) const {
 
 void LineChunkReader::feed(std::string_view bytes, LineSink& sink) {
     if (encoding_ != Encoding::Undecided) {
-        split(bytes, sink);
+        take(bytes, false, sink);
         return;
     }
     head_.append(bytes);
     if (!decideEncoding(false)) return;
     const std::string head = std::move(head_);
     head_.clear();
-    split(head, sink);
+    take(head, false, sink);
 }
 
 void LineChunkReader::finish(LineSink& sink) {
@@ -146,8 +146,9 @@ void LineChunkReader::finish(LineSink& sink) {
         decideEncoding(true);
         const std::string head = std::move(head_);
         head_.clear();
-        split(head, sink);
+        take(head, true, sink);
     }
+    if (encoding_ == Encoding::Unmarked && !unjudged_.empty()) judge({}, true, sink);
     if (!oddByte_.empty()) {  // half a UTF-16 unit at the very end
         carry16_.push_back(u'\uFFFD');
         oddByte_.clear();
@@ -161,26 +162,79 @@ void LineChunkReader::finish(LineSink& sink) {
     overLimit_ = false;
 }
 
-std::optional<LineChunkReader::Mark> LineChunkReader::markOf(std::string_view head, bool atEnd) {
+std::optional<LineChunkReader::Mark> LineChunkReader::markOf(std::string_view head, bool atEnd,
+                                                             UnmarkedReading unmarked) {
     if (head.starts_with(kUtf8Mark)) return Mark{Encoding::Utf8, kUtf8Mark.size()};
     if (head.starts_with(kUtf16LEMark)) return Mark{Encoding::Utf16LE, kUtf16LEMark.size()};
     if (head.starts_with(kUtf16BEMark)) return Mark{Encoding::Utf16BE, kUtf16BEMark.size()};
     const bool couldStillBeAMark =
         kUtf8Mark.starts_with(head) || kUtf16LEMark.starts_with(head) || kUtf16BEMark.starts_with(head);
     if (couldStillBeAMark && !atEnd) return std::nullopt;
-    return Mark{Encoding::Cp932, 0};
+    switch (unmarked) {
+        case UnmarkedReading::Cp932: return Mark{Encoding::Cp932, 0};
+        case UnmarkedReading::Utf8: return Mark{Encoding::Utf8, 0};
+        case UnmarkedReading::Auto: break;
+    }
+    return Mark{Encoding::Unmarked, 0};
+}
+
+std::optional<LineChunkReader::Encoding> LineChunkReader::judgeUnmarked(std::string_view held, bool lineEnded,
+                                                                        bool atEnd, std::size_t lineLimit) {
+    if (!lineEnded && !atEnd && holdsWhole(Encoding::Utf8, held.size(), lineLimit)) return std::nullopt;
+    return isWellFormedUtf8(held, !atEnd) ? Encoding::Utf8 : Encoding::Cp932;
+}
+
+std::size_t LineChunkReader::firstNonAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
 }
 
 bool LineChunkReader::decideEncoding(bool atEnd) {
-    const std::optional<Mark> mark = markOf(head_, atEnd);
+    const std::optional<Mark> mark = markOf(head_, atEnd, unmarked_);
     if (!mark) return false;
     encoding_ = mark->encoding;
     head_.erase(0, mark->size);
     return true;
 }
 
+void LineChunkReader::take(std::string_view bytes, bool atEnd, LineSink& sink) {
+    if (encoding_ == Encoding::Unmarked) {
+        judge(bytes, atEnd, sink);
+    } else {
+        split(bytes, sink);
+    }
+}
+
+// Without a mark, the lines up to the first non-ASCII byte go on as ASCII;
+// from that byte on the bytes wait until the encoding is judged, then go on
+// in it.
+void LineChunkReader::judge(std::string_view bytes, bool atEnd, LineSink& sink) {
+    std::size_t searchFrom = unjudged_.size();
+    if (unjudged_.empty()) {
+        const std::size_t first = firstNonAscii(bytes);
+        split(bytes.substr(0, first), sink);
+        bytes.remove_prefix(first);
+        if (bytes.empty()) return;
+        searchFrom = 0;
+    }
+    unjudged_.append(bytes);
+    const bool lineEnded = unjudged_.find_first_of("\r\n", searchFrom) != std::string::npos;
+    const std::optional<Encoding> judged = judgeUnmarked(unjudged_, lineEnded, atEnd, lineLimit_);
+    if (!judged) return;
+    encoding_ = *judged;
+    const std::string held = std::move(unjudged_);
+    unjudged_.clear();
+    split(held, sink);
+}
+
 void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
-    if (encoding_ == Encoding::Cp932 || encoding_ == Encoding::Utf8) {
+    if (encoding_ != Encoding::Utf16LE && encoding_ != Encoding::Utf16BE) {
         // CR and LF bytes are never part of a longer character in either
         // encoding, so the bytes themselves can be split.
         const std::string_view rest = splitPiece(
@@ -255,8 +309,9 @@ void LineChunkReader::handOverLimitPiece(LineSink& sink) {
         carry16_.erase(0, length);
         return;
     }
-    const std::size_t length =
-        encoding_ == Encoding::Utf8 ? wholeUtf8Length(carry_) : wholeCp932Length(carry_);
+    const std::size_t length = encoding_ == Encoding::Utf8    ? wholeUtf8Length(carry_)
+                               : encoding_ == Encoding::Cp932 ? wholeCp932Length(carry_)
+                                                              : carry_.size();  // ASCII
     if (length == 0) return;
     overLimit_ = true;
     emitBytes(std::string_view(carry_).substr(0, length), LinePart::OverLimit, sink);
@@ -280,9 +335,10 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
 
 // The fewest UTF-16 code units that an unended line of so many bytes will
 // have: code page 932 takes at most two bytes for a code unit and UTF-8 at
-// most three; each broken byte becomes one U+FFFD.
+// most three; each broken byte becomes one U+FFFD.  Unmarked bytes held in a
+// line are ASCII, a byte a unit.
 std::size_t LineChunkReader::minimumLength(Encoding encoding, std::size_t bytes) {
-    return encoding == Encoding::Utf8 ? bytes / 3 : bytes / 2;
+    return encoding == Encoding::Utf8 ? bytes / 3 : encoding == Encoding::Unmarked ? bytes : bytes / 2;
 }
 
 bool LineChunkReader::holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit) {

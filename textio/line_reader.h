@@ -1,7 +1,8 @@
 // Reading a text file of numbers as lines.  A carriage return, a CR LF pair
 // or a lone line feed each end one line; a line end at the very end starts no
-// further line; nothing is trimmed and empty lines stay.  Bytes are code page
-// 932 unless the file begins with a UTF-8 or UTF-16 byte-order mark.
+// further line; nothing is trimmed and empty lines stay.  A UTF-8 or UTF-16
+// byte-order mark says the encoding; without one, the bytes are UTF-8 when
+// they are well-formed UTF-8 and code page 932 otherwise (see judgeUnmarked).
 //
 // The input arrives piece by piece (a piece may end anywhere, even inside a
 // character or between CR and LF) and each line is handed on as soon as it
@@ -82,29 +83,58 @@ protected:
 
 inline constexpr std::size_t kNoLineLimit = std::numeric_limits<std::size_t>::max();
 
+// How an input without a byte-order mark is read.
+enum class UnmarkedReading : std::uint8_t {
+    Auto,  // as judgeUnmarked decides
+    Cp932,
+    Utf8,
+};
+
 // Decodes and splits input that arrives piece by piece.
 class LineChunkReader {
 public:
-    enum class Encoding : std::uint8_t { Undecided, Cp932, Utf8, Utf16LE, Utf16BE };
+    enum class Encoding : std::uint8_t {
+        Undecided,  // a byte-order mark may still be coming
+        Unmarked,   // no mark, and every byte so far ASCII: judged at the first other byte
+        Cp932,
+        Utf8,
+        Utf16LE,
+        Utf16BE,
+    };
     struct Mark {
-        Encoding encoding = Encoding::Cp932;
-        std::size_t size = 0;  // the byte-order mark's bytes (none for code page 932)
+        Encoding encoding = Encoding::Unmarked;
+        std::size_t size = 0;  // the byte-order mark's bytes (none without a mark)
     };
 
     // A line is held whole until it is certain to be longer than lineLimit
     // UTF-16 code units; from then on it goes to the sink in pieces.  A line
     // somewhat longer than the limit may still come whole.
-    explicit LineChunkReader(Cp932Codec& codec, std::size_t lineLimit = kNoLineLimit)
-        : codec_(codec), lineLimit_(lineLimit) {}
-    // A reader that goes on with an input of a known encoding from the start
-    // of one of its lines, past its byte-order mark.
+    explicit LineChunkReader(Cp932Codec& codec, std::size_t lineLimit = kNoLineLimit,
+                             UnmarkedReading unmarked = UnmarkedReading::Auto)
+        : codec_(codec), lineLimit_(lineLimit), unmarked_(unmarked) {}
+    // A reader that goes on with an input from the start of one of its
+    // lines, past its byte-order mark: in a known encoding, or Unmarked.
     LineChunkReader(Cp932Codec& codec, std::size_t lineLimit, Encoding known)
         : codec_(codec), lineLimit_(lineLimit), encoding_(known) {}
 
     // What the first bytes of an input say: its encoding and the length of
-    // its mark.  Nothing while head may still be the start of a mark and
+    // its mark; without a mark, the encoding that unmarked says (Unmarked
+    // for Auto).  Nothing while head may still be the start of a mark and
     // more input may come (atEnd false).
-    static std::optional<Mark> markOf(std::string_view head, bool atEnd);
+    static std::optional<Mark> markOf(std::string_view head, bool atEnd,
+                                      UnmarkedReading unmarked = UnmarkedReading::Auto);
+    // The encoding of an input without a mark, from held: the bytes in hand
+    // from its first non-ASCII byte on (every line before reads the same in
+    // either encoding).  UTF-8 when held is well-formed UTF-8, a character
+    // cut off at its end included unless the input ends there; code page 932
+    // otherwise.  Nothing while more bytes may still come to the line that
+    // holds that byte: it has not ended in held (lineEnded false), the input
+    // goes on (atEnd false), and held is not yet too long for a reader with
+    // this limit to hold whole.  Once decided, the input keeps its encoding.
+    static std::optional<Encoding> judgeUnmarked(std::string_view held, bool lineEnded, bool atEnd,
+                                                 std::size_t lineLimit);
+    // The position of the first non-ASCII byte of bytes, or its size.
+    static std::size_t firstNonAscii(std::string_view bytes);
     // Whether an unended line of so many bytes (code page 932 or UTF-8) is
     // held whole by a reader with this limit, rather than handed on in
     // pieces.
@@ -120,6 +150,8 @@ public:
 
 private:
     bool decideEncoding(bool atEnd);
+    void take(std::string_view bytes, bool atEnd, LineSink& sink);
+    void judge(std::string_view bytes, bool atEnd, LineSink& sink);
     void split(std::string_view bytes, LineSink& sink);
     void endLine(std::string_view segment, LineEnd end, LineSink& sink);
     void endLine(std::u16string_view segment, LineEnd end, LineSink& sink);
@@ -129,8 +161,10 @@ private:
 
     Cp932Codec& codec_;
     std::size_t lineLimit_;
+    UnmarkedReading unmarked_ = UnmarkedReading::Auto;
     Encoding encoding_ = Encoding::Undecided;
     std::string head_;           // the first bytes, while a byte-order mark may still be coming
+    std::string unjudged_;       // Unmarked: the bytes from the first non-ASCII one, until judged
     std::string carry_;          // the bytes of an unended line (code page 932, UTF-8)
     std::u16string carry16_;     // the text of an unended line (UTF-16)
     std::string oddByte_;        // UTF-16: a byte that waits for the other half of its unit

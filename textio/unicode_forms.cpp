@@ -21,6 +21,42 @@ constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
+bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Lengths and the allowed range of the second byte (Unicode Table 3-7).
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        for (std::size_t taken = 1; taken < length; ++taken) {
+            if (i + taken >= size) return cutOffAtEnd;
+            const unsigned char next = data[i + taken];
+            if (taken == 1 ? next < low || next > high : !isContinuation(next)) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 void appendUtf8AsUtf16(std::string_view bytes, std::u16string& out) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();

@@ -29,6 +29,11 @@ constexpr char32_t codePointAt(std::u16string_view text, std::size_t i) {
 // subpart of one) becomes U+FFFD.
 void appendUtf8AsUtf16(std::string_view bytes, std::u16string& out);
 
+// Whether bytes are well-formed UTF-8 (no overlong form, surrogate or code
+// point beyond U+10FFFF).  With cutOffAtEnd, a character whose last bytes
+// are missing at the very end still counts: more bytes may complete it.
+bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd);
+
 // Appends the text of UTF-16 bytes; an odd last byte becomes U+FFFD.
 void appendUtf16BytesAsUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
 

@@ -39,29 +39,24 @@ private:
     std::size_t given_ = 0;
 };
 
+constexpr std::string_view kCp932FullWidth =
+    "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57";
+
 // Numbers of every kind of answer and refusal, every line end, empty lines,
-// full-width digits (code page 932), a line over the check's limit that a
-// piece holds whole, and a few that only the lenient reading accepts.
-std::string mixedLines(std::size_t count) {
-    static const char* const kLines[] = {
-        "09012345678",
-        "08019501234",
-        "0901234567",
-        "",
-        "06012345678",
-        " 09098001234",
-        "090-1234-5678",
-        "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57",
-        "02046312345",
-        "+81 90 1234 5678",
-        "abc,\"d\"",
-        "19012345678",
+// full-width digits (code page 932 unless told), a line over the check's
+// limit that a piece holds whole, and a few that only the lenient reading
+// accepts.
+std::string mixedLines(std::size_t count, std::string_view fullWidth = kCp932FullWidth) {
+    const std::string_view kLines[] = {
+        "09012345678", "08019501234",      "0901234567",    "",
+        "06012345678", " 09098001234",     "090-1234-5678", fullWidth,
+        "02046312345", "+81 90 1234 5678", "abc,\"d\"",     "19012345678",
         "07012345678",
     };
     static const char* const kEnds[] = {"\r\n", "\r", "\n", "\r\n", "\r\n"};
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
-        text += i % 4999 == 17 ? std::string(40000, '9') : kLines[i % std::size(kLines)];
+        text += i % 4999 == 17 ? std::string(40000, '9') : std::string(kLines[i % std::size(kLines)]);
         text += kEnds[i * 7 % std::size(kEnds)];
     }
     return text;
@@ -138,12 +133,23 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
         // from there on.
         {"a line over a piece", mixed + std::string(300000, '7') + "\r\n" + mixed, {131072, 77777}},
         {"lines of nothing", std::string(400000, '\n'), {131072}},
+        // Without a mark the encoding is judged from the bytes in hand at
+        // the first non-ASCII byte, which may wait over several pieces.
+        {"UTF-8 without a mark, in odd pieces",
+         mixedLines(25000, "０９０１２３４５６７８"),
+         {1, 3, 7, 4093, 65521, 131072, 9973, 2}},
+        // "ﾃｽ" in code page 932 is well-formed UTF-8; alone in the first
+        // piece it decides UTF-8 for the whole input.
+        {"code page 932 valid as UTF-8 by chance in the first piece",
+         "0901\n\xC3\xBD\n\x82\xA0\n" + mixed,
+         {8, 131072}},
     };
     const std::vector<std::string> options[] = {
         {},
         {"--encoding", "cp932"},
         {"--format", "csv", "--encoding", "cp932"},
         {"--lenient", "--format", "csv"},
+        {"--input-encoding", "utf-8"},
     };
     for (const auto& input : inputs) {
         for (const auto& option : options) {

@@ -78,8 +78,9 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
         {{"--column", "tel"}, "name,tel\r\nonly\r\n\r\nb,09012345678\r\n", 1,
          "name,tel,answer\nonly,エラー\nエラー\nb,09012345678,ツーカーセルラー 東海\n",
          "numvora-check: -:2: no field tel\nnumvora-check: -:3: no field tel\n"},
-        // A name that is not in the header stops at once.
-        {{"--column", "電話"}, "\xEF\xBB\xBF名前,携帯,住所\n09012345678\n", 2, "",
+        // A name that is not in the header stops at once (the header read as
+        // the UTF-8 it is, without a mark).
+        {{"--column", "電話"}, "名前,携帯,住所\n09012345678\n", 2, "",
          "numvora-check: -: no column '電話' in the header; its names are: 名前, 携帯, 住所\n"},
         // An unterminated quote: told with the line where it opened.
         {{"--column", "1", "--no-header"}, "09012345678\n\"09012345678\nrest", 1,

@@ -5,7 +5,7 @@ Writes files shaped like the exports people check: an Outlook (Japanese)
 contacts export in code page 932 with CR LF and every field quoted, addresses
 with line breaks; an Excel "CSV UTF-8" file (byte-order mark, CR LF records,
 LF inside cells); a web service's export in UTF-8 with LF and numbers written
-as +81 90-1234-5678, some records cut short; an Excel "Unicode text" file
+as +81 90-1234-5678 and no byte-order mark, some records cut short; an Excel "Unicode text" file
 (UTF-16 LE with its mark, tabs).  Each is run through
 `numvora-check --column NAME`, and Python reads input and output.
 
@@ -102,7 +102,7 @@ def web_service(rng):
         if i % 97 == 0:
             row = row[:2]  # a record cut short
         writer.writerow(row)
-    return b"\xef\xbb\xbf" + text.getvalue().encode("utf-8"), "utf-8-sig", ",", "phone"
+    return text.getvalue().encode("utf-8"), "utf-8", ",", "phone"
 
 
 def unicode_text(rng):

@@ -3,8 +3,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "textio/input_file.h"
@@ -46,9 +48,10 @@ struct Collected final : LineSink {
     int pieces = 0;
 };
 
-Collected readInPieces(std::string_view bytes, std::size_t pieceSize, std::size_t limit = kNoLineLimit) {
+Collected readInPieces(std::string_view bytes, std::size_t pieceSize, std::size_t limit = kNoLineLimit,
+                       UnmarkedReading unmarked = UnmarkedReading::Auto) {
     auto codec = makeCp932Codec();
-    LineChunkReader reader(*codec, limit);
+    LineChunkReader reader(*codec, limit, unmarked);
     Collected collected;
     for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
         reader.feed(bytes.substr(at, pieceSize), collected);
@@ -86,6 +89,12 @@ const std::vector<ReadCase>& readCases() {
          "0\0\n\xD8\x3D\xDE\x00"s,
          {u"0", u"\U0001F600"}},  // UTF-16BE mark
         {"\xEF\xBB\xBF", {}},
+        // No mark: UTF-8 when the bytes are well-formed UTF-8, as a terminal
+        // or an editor writes them; ASCII lines before read the same.
+        {"090\r\n\xEF\xBC\x90\xEF\xBC\x99\n\xE2\x86\x92", {u"090", u"０９", u"→"}},
+        {"\xEF\xBC\x90\r\n\xF0\x9F\x98\x80", {u"０", u"\U0001F600"}},
+        // ... and code page 932 when the first line that is not ASCII is not.
+        {"090\n\x82\xA0\xEF\xBC\x90\n\xE2\x86\x92", {u"090", u"あ\uFFFD\uFFFD", u"\u7ACA\uFFFD"}},
         {"\xFF\xFE"
          "a",
          {u"\uFFFD"}},  // odd byte count
@@ -150,6 +159,16 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
              return t;
          }(),
          "\xEF\xBB\xBF"},
+        {"UTF-8 without a mark",
+         repeat("\xE3\x81\x82"
+                "\xF0\x9F\x98\x80",
+                1000),
+         [] {
+             std::u16string t;
+             for (int i = 0; i < 1000; ++i) t += u"あ\U0001F600";
+             return t;
+         }(),
+         ""},
         {"UTF-16", repeat("\x3D\xD8\x00\xDE"s, 2000),
          [] {
              std::u16string t;
@@ -207,6 +226,91 @@ public:
 private:
     std::deque<std::string> script_;
 };
+
+// Without a mark the encoding is judged at the first non-ASCII byte from the
+// bytes in hand from there: at least to the end of its line, and the rest of
+// what was read with it.
+TEST(LineReader, JudgesAnUnmarkedInputFromTheBytesInHand) {
+    using E = LineChunkReader::Encoding;
+    const std::string longUtf8 = [] {
+        std::string s;
+        for (int i = 0; i < 6; ++i) s += "\xE3\x81\x82";
+        return s;
+    }();
+    const struct {
+        std::string held;
+        bool lineEnded;
+        bool atEnd;
+        std::size_t limit;
+        std::optional<E> judged;
+    } cases[] = {
+        {"\xEF\xBC\x90", false, false, kNoLineLimit, std::nullopt},  // the line may go on
+        {"\xEF\xBC\x90\n", true, false, kNoLineLimit, E::Utf8},
+        {"\xEF\xBC\x90", false, true, kNoLineLimit, E::Utf8},
+        {"\xEF\xBC\x90\n\xEF\xBC", true, false, kNoLineLimit, E::Utf8},  // more may complete it
+        {"\xEF\xBC", false, true, kNoLineLimit, E::Cp932},               // nothing more comes
+        {"\x82\x4F\r", true, false, kNoLineLimit, E::Cp932},
+        {"\xC3\xBD\n", true, false, kNoLineLimit, E::Utf8},  // "ﾃｽ": UTF-8 by chance
+        {"\xC3\xBD\n\x82\xA0\n", true, false, kNoLineLimit, E::Cp932},
+        {"\xED\xA0\x80\n", true, false, kNoLineLimit, E::Cp932},      // a surrogate
+        {"\xC0\xAF\n", true, false, kNoLineLimit, E::Cp932},          // overlong
+        {"\xF4\x90\x80\x80\n", true, false, kNoLineLimit, E::Cp932},  // beyond U+10FFFF
+        // A line too long to be held whole is judged without its end.
+        {longUtf8.substr(0, 15), false, false, 5, std::nullopt},
+        {longUtf8, false, false, 5, E::Utf8},
+        {"\x82" + longUtf8.substr(1), false, false, 5, E::Cp932},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LineChunkReader::judgeUnmarked(c.held, c.lineEnded, c.atEnd, c.limit), c.judged)
+            << testing::PrintToString(c.held);
+    }
+
+    // Read: the line before the first non-ASCII byte is answered before the
+    // wait; that byte's line waits for its end; then the input keeps its
+    // encoding, an ill-formed later line becoming U+FFFD.
+    auto codec = makeCp932Codec();
+    const auto readScripted = [&](std::deque<std::string> script) {
+        ScriptedSource source(std::move(script));
+        LineChunkReader reader(*codec);
+        Collected read;
+        std::vector<std::size_t> linesAtWaits;
+        readLines(source, reader, read, [&] { linesAtWaits.push_back(read.lines.size()); });
+        return std::pair(read.lines, linesAtWaits);
+    };
+    const auto [utf8Lines, utf8Waits] =
+        readScripted({"090\n\xEF", "wait", "\xBC", "wait", "\x90\n", "wait", "x\x82\xA0\n"});
+    EXPECT_EQ(utf8Lines, (std::vector<std::u16string>{u"090", u"０", u"x\uFFFD\uFFFD"}));
+    EXPECT_EQ(utf8Waits, (std::vector<std::size_t>{1, 1, 2}));
+    const auto [cp932Lines, cp932Waits] =
+        readScripted({"090\n", "wait", "\x82\x4F\n", "wait", "\xEF\xBC\x90\n"});
+    std::u16string mojibake;
+    codec->decode("\xEF\xBC\x90", mojibake);
+    EXPECT_EQ(cp932Lines, (std::vector<std::u16string>{u"090", u"０", mojibake}));
+    EXPECT_EQ(cp932Waits, (std::vector<std::size_t>{1, 2}));
+}
+
+// A reading forced for unmarked input; a mark still says the encoding.
+TEST(LineReader, AForcedReadingHoldsForUnmarkedInputOnly) {
+    auto codec = makeCp932Codec();
+    std::u16string mojibake;
+    codec->decode("\xEF\xBC\x90", mojibake);
+    const struct {
+        UnmarkedReading reading;
+        std::string bytes;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {UnmarkedReading::Cp932, "\xEF\xBC\x90", {mojibake}},
+        {UnmarkedReading::Utf8, "\x82\x4F\n\xEF\xBC\x90", {u"\uFFFDO", u"０"}},
+        {UnmarkedReading::Cp932, "\xEF\xBB\xBF\xEF\xBC\x90", {u"０"}},
+        {UnmarkedReading::Utf8, "\xFF\xFE\x10\xFF"s, {u"０"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t pieceSize : {std::size_t{1}, c.bytes.size()}) {
+            EXPECT_EQ(readInPieces(c.bytes, pieceSize, kNoLineLimit, c.reading).lines, c.lines)
+                << testing::PrintToString(c.bytes) << " in pieces of " << pieceSize;
+        }
+    }
+}
 
 struct Events final : LineSink {
     void line(const LineText& text, LinePart) override {

@@ -32,6 +32,7 @@
 #include "classify/check.h"
 #include "tests/support/file_bytes.h"
 #include "textio/text_codec.h"
+#include "textio/unicode_forms.h"
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
 #include "ui/prompts/scripted_prompts.h"
@@ -430,6 +431,49 @@ TEST_F(BatchDropTest, SavedListHasTheCommandsBytesForTheSameFile) {
     const QByteArray printed = check.readAllStandardOutput();
     EXPECT_FALSE(saved.empty());
     EXPECT_EQ(saved, printed.toStdString());
+}
+
+// A list as Notepad and every Linux editor save it: UTF-8 without a
+// byte-order mark.  It reads as the same text as its code page 932 form,
+// which reads exactly as before, and the list saved from either is code
+// page 932, byte for byte the command's output for the UTF-8 file.
+TEST_F(BatchDropTest, AListInUtf8WithoutAMarkReadsAsItsText) {
+    const QString command = qEnvironmentVariable("NUMVORA_CHECK");
+    ASSERT_FALSE(command.isEmpty()) << "NUMVORA_CHECK names the numvora-check executable";
+    const std::u16string text =
+        u"０９０１２３４５６７８\r\n山田 太郎\r\n090-1234-5678\r\nｶﾌﾞｼｷｶﾞｲｼｬ\r\n０８０１９５０１２３４\r\n";
+    const Lines results = {
+        u"０９０１２３４５６７８ → " + kTokai,
+        u"山田 太郎 → エラー",
+        u"090-1234-5678 → エラー",
+        u"ｶﾌﾞｼｷｶﾞｲｼｬ → エラー",
+        u"０８０１９５０１２３４ → " +
+            std::u16string(classify::captionText(classify::classifyNumber(u"08019501234").code)),
+    };
+    std::string utf8;
+    textio::appendUtf16AsUtf8(text, utf8);
+    std::string saved[2];
+    fs::path utf8File;
+    for (const bool inUtf8 : {true, false}) {
+        SCOPED_TRACE(inUtf8 ? "UTF-8" : "code page 932");
+        openMainWindow();
+        const fs::path input = writeFile(inUtf8 ? "notepad.txt" : "cp932.txt", inUtf8 ? utf8 : cp932(text));
+        if (inUtf8) utf8File = input;
+        dropFile(input);
+        EXPECT_EQ(listed(), results);
+        const fs::path chosen = folder() / (inUtf8 ? "from-utf8" : "from-cp932");
+        script.thenAnswer(true).thenChoose(q(chosen.u16string()));
+        list().close();
+        saved[inUtf8 ? 0 : 1] = fileBytes(chosen.string() + ".txt");
+    }
+    EXPECT_FALSE(saved[0].empty());
+    EXPECT_EQ(saved[0], saved[1]);
+
+    QProcess check;
+    check.start(command, {QStringLiteral("--encoding"), QStringLiteral("cp932"), q(utf8File.u16string())});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 1) << check.readAllStandardError().toStdString();
+    EXPECT_EQ(saved[0], check.readAllStandardOutput().toStdString());
 }
 
 // Drags routed as the platform routes them: to the window, which hands them
