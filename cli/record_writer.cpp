@@ -20,7 +20,10 @@ constexpr std::size_t kErrorTail = classify::kCaptionCount;
 }  // namespace
 
 bool needsCsvQuotes(std::u16string_view field) {
-    return field.find_first_of(u",\"\r\n") != std::u16string_view::npos;
+    // Each of the four is at most ','; most characters are past it.
+    return std::any_of(field.begin(), field.end(), [](char16_t c) {
+        return c <= u',' && (c == u',' || c == u'"' || c == u'\r' || c == u'\n');
+    });
 }
 
 std::u16string csvField(std::u16string_view field) {
