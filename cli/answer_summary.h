@@ -20,6 +20,11 @@ public:
         ++(answer ? counts_[static_cast<std::size_t>(*answer)] : errors_);
     }
 
+    void add(const AnswerSummary& other) {
+        for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+        errors_ += other.errors_;
+    }
+
     // One row per answer given, most frequent first (ties in the order of
     // the caption legend), then "エラー" and the total ("合計").  List: the
     // answer, then the count right-aligned in a column of its own, the

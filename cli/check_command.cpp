@@ -18,6 +18,7 @@
 #include "classify/written_number.h"
 #include "cli/answer_summary.h"
 #include "cli/csv_checker.h"
+#include "cli/csv_runs.h"
 #include "cli/line_checker.h"
 #include "cli/record_writer.h"
 #include "cli/run_pool.h"
@@ -322,6 +323,7 @@ public:
             csv_.emplace(options_, *options.csv, streams.out, checker_.diagnostics(), checker_.codec(),
                          summary_ ? &*summary_ : nullptr);
             delimiter_ = options.csv->delimiter;
+            csvOptions_ = options.csv;
         }
     }
 
@@ -392,25 +394,108 @@ private:
         checker_.handOn();
     }
 
-    // One thread reads the records, as they come, and hands on what is
-    // checked before it waits for more input and after every piece.
     void readCsv(const std::string& name, textio::ByteSource& source) {
         csv_->startInput(name);
-        textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
-        lines.reportLineEnds();
-        textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength);
-        const auto handOn = [this] { csv_->handOn(); };
         try {
-            textio::readLines(source, lines, records, handOn, handOn, kPieceSize);
-            records.finish();
-        } catch (const textio::ReadFailure&) {
-            records.abandon();
+            if (streams_.checkThreads > 0 && !source.isTerminal()) {
+                readCsvInRuns(name, source);
+            } else {
+                textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
+                readCsvWithOneReader(source, lines, 0, {});
+            }
+        } catch (...) {
             csv_->handOn();
             checker_.raiseStatus(csv_->takeStatus());
             throw;
         }
         csv_->handOn();
         checker_.raiseStatus(csv_->takeStatus());
+    }
+
+    // One reader reads the records, as they come, and hands on what is
+    // checked before it waits for more input and after every piece; its
+    // first line is the input's line linesBefore + 1, and it starts with
+    // the bytes given.
+    void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines, std::size_t linesBefore,
+                              std::string_view given, bool atEnd = false) {
+        lines.reportLineEnds();
+        textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength, linesBefore);
+        const auto handOn = [this] { csv_->handOn(); };
+        try {
+            lines.feed(given, records);
+            if (atEnd) {
+                lines.finish(records);
+            } else {
+                textio::readLines(source, lines, records, handOn, handOn, kPieceSize);
+            }
+            records.finish();
+        } catch (const textio::ReadFailure&) {
+            records.abandon();
+            throw;
+        }
+    }
+
+    // The input is cut into runs of whole records as it is read; the first,
+    // which holds the header, is checked here, the others on the workers,
+    // and every run's output is handed on in turn.  What is checked goes out
+    // before the command waits for more input.
+    void readCsvInRuns(const std::string& name, textio::ByteSource& source) {
+        if (!csvPool_) csvPool_.emplace(streams_.checkThreads, options_, *csvOptions_, summary_.has_value());
+        CsvRunCutter cutter(unmarked_, delimiter_, kPieceSize);
+        std::size_t lines = 0;  // of the runs given
+        bool first = true;
+        bool atEnd = false;
+        bool oneReaderFromHere = false;
+        try {
+            while (!atEnd) {
+                if (source.wouldWait()) handOnRuns(0);
+                const std::size_t got = source.read(cutter.room());
+                atEnd = got == 0;
+                const CsvRunCutter::Step step = atEnd ? cutter.finish() : cutter.took(got);
+                if (step == CsvRunCutter::Step::OneReader) {
+                    oneReaderFromHere = true;
+                    break;
+                }
+                if (step != CsvRunCutter::Step::Run) continue;
+                std::string& run = cutter.run();
+                const std::size_t runLines = textio::countLineEnds(run);
+                if (first) {
+                    first = false;
+                    textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, cutter.encoding());
+                    readCsvWithOneReader(source, reader, 0, run, true);
+                    csv_->handOn();
+                } else {
+                    handOnRuns(1);
+                    csvPool_->give(std::move(run), cutter.encoding(), lines, csv_->columnIndex(), name);
+                }
+                lines += runLines;
+            }
+        } catch (...) {
+            handOnRuns(0);
+            throw;
+        }
+        handOnRuns(0);
+        if (oneReaderFromHere) {
+            textio::LineChunkReader reader = cutter.reader(checker_.codec());
+            readCsvWithOneReader(source, reader, lines, cutter.rest(), atEnd);
+        }
+    }
+
+    // Hands on the output of the oldest runs until room is left for more
+    // (room 1) or all are out (room 0).
+    void handOnRuns(int room) {
+        while (csvPool_->holdsAny() && (room == 0 || csvPool_->full())) {
+            CsvRunOutput output = csvPool_->take();
+            checker_.diagnostics().flush();
+            if (!output.messages.empty()) {
+                streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
+                streams_.err.flush();
+            }
+            writeRecordBytes(streams_.out, output.records);
+            checker_.raiseStatus(output.status);
+            if (summary_) summary_->add(output.summary);
+            if (output.outOfMemory) throw std::bad_alloc();
+        }
     }
 
     // Whatever is answered goes out before the command waits for more
@@ -479,6 +564,8 @@ private:
     std::optional<AnswerSummary> summary_;
     std::optional<CsvChecker> csv_;
     std::optional<char16_t> delimiter_;
+    std::optional<CsvOptions> csvOptions_;
+    std::optional<CsvRunPool> csvPool_;
     bool stopped_ = false;
     std::optional<RunPool> pool_;
 };

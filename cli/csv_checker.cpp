@@ -70,6 +70,12 @@ void CsvChecker::startInput(std::string_view name) {
     awaitingHeader_ = csv_.header;
 }
 
+void CsvChecker::continueInput(std::string_view name, std::size_t columnIndex) {
+    inputName_ = name;
+    awaitingHeader_ = false;
+    columnIndex_ = columnIndex;
+}
+
 void CsvChecker::record(const textio::CsvRecordPart& part) {
     if (awaitingHeader_) {
         readHeader(part);

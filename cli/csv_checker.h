@@ -47,6 +47,10 @@ public:
 
     // The records that follow are of the input named name.
     void startInput(std::string_view name);
+    // The records that follow are of the input named name, after its header,
+    // which named the field columnIndex (from 0).
+    void continueInput(std::string_view name, std::size_t columnIndex);
+    std::size_t columnIndex() const { return columnIndex_; }
     void record(const textio::CsvRecordPart& part) override;
     // Hands on the messages, then the records.
     void handOn();

@@ -57,8 +57,9 @@ class CsvReader final : public LineSink {
 public:
     // The delimiter: the one given, or else a tab for UTF-16 input (the
     // "Unicode text" of spreadsheets) and a comma for any other.
+    // Its first line is the input's line linesBefore + 1.
     CsvReader(const LineChunkReader& lines, std::optional<char16_t> delimiter, CsvRecordSink& sink,
-              std::size_t recordLimit);
+              std::size_t recordLimit, std::size_t linesBefore = 0);
 
     void line(const LineText& text, LinePart part) override;
     void lineEnded(LineEnd end) override;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,10 @@ TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
 class CsvCommandFiles : public testing::Test {
 protected:
     void SetUp() override {
+        // Of this process alone: another run of the tests may be at work.
         folder_ = fs::temp_directory_path() /
-                  ("numvora-csv-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("numvora-csv-" + std::to_string(std::random_device{}()) + "-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
