@@ -435,67 +435,74 @@ private:
         }
     }
 
-    // The input is cut into runs of whole records as it is read; the first,
-    // which holds the header, is checked here, the others on the workers,
-    // and every run's output is handed on in turn.  What is checked goes out
-    // before the command waits for more input.
+    // One thread reads the input and cuts it into runs of whole records;
+    // the first run, which holds the header, it checks itself, the others
+    // go to the workers, and this thread hands on every run's output in
+    // turn.  What is checked goes out before the reading waits for input.
     void readCsvInRuns(const std::string& name, textio::ByteSource& source) {
         if (!csvPool_) csvPool_.emplace(streams_.checkThreads, options_, *csvOptions_, summary_.has_value());
+        csvPool_->startInput();
         CsvRunCutter cutter(unmarked_, delimiter_, kPieceSize);
         std::size_t lines = 0;  // of the runs given
-        bool first = true;
         bool atEnd = false;
         bool oneReaderFromHere = false;
-        try {
-            while (!atEnd) {
-                if (source.wouldWait()) handOnRuns(0);
-                const std::size_t got = source.read(cutter.room());
-                atEnd = got == 0;
-                const CsvRunCutter::Step step = atEnd ? cutter.finish() : cutter.took(got);
-                if (step == CsvRunCutter::Step::OneReader) {
-                    oneReaderFromHere = true;
-                    break;
+        std::exception_ptr readFailure;
+        std::thread reading([&] {
+            try {
+                bool first = true;
+                while (!atEnd) {
+                    if (source.wouldWait() && !csvPool_->waitUntilTaken()) break;
+                    const std::size_t got = source.read(cutter.room());
+                    atEnd = got == 0;
+                    const CsvRunCutter::Step step = atEnd ? cutter.finish() : cutter.took(got);
+                    if (step == CsvRunCutter::Step::OneReader) {
+                        oneReaderFromHere = true;
+                        break;
+                    }
+                    if (step != CsvRunCutter::Step::Run) continue;
+                    std::string& run = cutter.run();
+                    const std::size_t runLines = textio::countLineEnds(run);
+                    if (first) {  // nothing else is written until it is
+                        first = false;
+                        textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength,
+                                                       cutter.encoding());
+                        readCsvWithOneReader(source, reader, 0, run, true);
+                        csv_->handOn();
+                    } else if (!csvPool_->give(std::move(run), cutter.encoding(), lines, csv_->columnIndex(), name)) {
+                        break;
+                    }
+                    lines += runLines;
                 }
-                if (step != CsvRunCutter::Step::Run) continue;
-                std::string& run = cutter.run();
-                const std::size_t runLines = textio::countLineEnds(run);
-                if (first) {
-                    first = false;
-                    textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, cutter.encoding());
-                    readCsvWithOneReader(source, reader, 0, run, true);
-                    csv_->handOn();
-                } else {
-                    handOnRuns(1);
-                    csvPool_->give(std::move(run), cutter.encoding(), lines, csv_->columnIndex(), name);
-                }
-                lines += runLines;
+            } catch (...) {  // said once the records before are out
+                readFailure = std::current_exception();
             }
+            csvPool_->endOfInput();
+        });
+        try {
+            while (std::optional<CsvRunOutput> output = csvPool_->take()) handOnRun(*output);
         } catch (...) {
-            handOnRuns(0);
+            csvPool_->stopTaking();
+            reading.join();
             throw;
         }
-        handOnRuns(0);
+        reading.join();
+        if (readFailure) std::rethrow_exception(readFailure);
         if (oneReaderFromHere) {
             textio::LineChunkReader reader = cutter.reader(checker_.codec());
             readCsvWithOneReader(source, reader, lines, cutter.rest(), atEnd);
         }
     }
 
-    // Hands on the output of the oldest runs until room is left for more
-    // (room 1) or all are out (room 0).
-    void handOnRuns(int room) {
-        while (csvPool_->holdsAny() && (room == 0 || csvPool_->full())) {
-            CsvRunOutput output = csvPool_->take();
-            checker_.diagnostics().flush();
-            if (!output.messages.empty()) {
-                streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
-                streams_.err.flush();
-            }
-            writeRecordBytes(streams_.out, output.records);
-            checker_.raiseStatus(output.status);
-            if (summary_) summary_->add(output.summary);
-            if (output.outOfMemory) throw std::bad_alloc();
+    void handOnRun(const CsvRunOutput& output) {
+        checker_.diagnostics().flush();
+        if (!output.messages.empty()) {
+            streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
+            streams_.err.flush();
         }
+        writeRecordBytes(streams_.out, output.records);
+        checker_.raiseStatus(output.status);
+        if (summary_) summary_->add(output.summary);
+        if (output.outOfMemory) throw std::bad_alloc();
     }
 
     // Whatever is answered goes out before the command waits for more

@@ -16,6 +16,9 @@ namespace {
 // A record held longer than this many bytes goes on with one reader, which
 // hands it on in parts: no run holds more than a piece and this.
 constexpr std::size_t kHeldRecordLimit = 4 * classify::kMaxCheckedLength;
+// Runs given and not yet taken, for each worker: enough to keep every worker
+// busy while the oldest is handed on.
+constexpr std::size_t kRunsInFlightPerWorker = 4;
 
 // The first of bytes[i, end) that is a quote, a CR or an LF, or end: eight
 // bytes at a time, a byte equal to one of them being a zero byte after the
@@ -205,15 +208,23 @@ void CsvRunPool::stop() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+        takingStopped_ = true;
         queue_.clear();
     }
     queued_.notify_all();
+    moved_.notify_all();
     for (auto& worker : workers_) {
         if (worker->thread.joinable()) worker->thread.join();
     }
 }
 
-void CsvRunPool::give(std::string run, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
+void CsvRunPool::startInput() {
+    const std::lock_guard lock(mutex_);
+    takingStopped_ = false;
+    inputEnded_ = false;
+}
+
+bool CsvRunPool::give(std::string run, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
                       const std::string& name) {
     auto task = std::make_shared<Task>();
     task->bytes = std::move(run);
@@ -221,18 +232,51 @@ void CsvRunPool::give(std::string run, Encoding encoding, std::size_t linesBefor
     task->linesBefore = linesBefore;
     task->columnIndex = columnIndex;
     task->name = name;
-    inFlight_.push_back(task);
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        moved_.wait(lock, [&] { return takingStopped_ || inFlight_.size() < kRunsInFlightPerWorker * workers_.size(); });
+        if (takingStopped_) return false;
+        inFlight_.push_back(task);
         queue_.push_back(std::move(task));
     }
     queued_.notify_one();
+    moved_.notify_all();
+    return true;
 }
 
-CsvRunOutput CsvRunPool::take() {
-    const std::shared_ptr<Task> task = std::move(inFlight_.front());
-    inFlight_.pop_front();
+bool CsvRunPool::waitUntilTaken() {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock, [&] { return takingStopped_ || inFlight_.empty(); });
+    return !takingStopped_;
+}
+
+void CsvRunPool::endOfInput() {
+    {
+        const std::lock_guard lock(mutex_);
+        inputEnded_ = true;
+    }
+    moved_.notify_all();
+}
+
+std::optional<CsvRunOutput> CsvRunPool::take() {
+    std::shared_ptr<Task> task;
+    {
+        std::unique_lock lock(mutex_);
+        moved_.wait(lock, [&] { return inputEnded_ || !inFlight_.empty(); });
+        if (inFlight_.empty()) return std::nullopt;
+        task = std::move(inFlight_.front());
+        inFlight_.pop_front();
+    }
+    moved_.notify_all();
     return task->output.get();
+}
+
+void CsvRunPool::stopTaking() {
+    {
+        const std::lock_guard lock(mutex_);
+        takingStopped_ = true;
+    }
+    moved_.notify_all();
 }
 
 void CsvRunPool::work(Worker& worker) {

@@ -87,16 +87,27 @@ public:
     ~CsvRunPool();
 
     using Encoding = textio::LineChunkReader::Encoding;
+
+    // The runs that follow are of a new input.
+    void startInput();
+
+    // What the thread that reads calls, while another takes the output:
     // Checks the run, whose first line is linesBefore + 1, of the input
-    // name; the output comes in the order given, from take().
-    void give(std::string run, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
+    // name; waits while as many runs are given and not yet taken as keep
+    // the workers busy.  False once the taking has stopped.
+    bool give(std::string run, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
               const std::string& name);
-    bool holdsAny() const { return !inFlight_.empty(); }
-    // Whether as many runs are given and not yet taken as keep the workers
-    // busy.
-    bool full() const { return inFlight_.size() >= 2 * workers_.size(); }
-    // The output of the oldest run given, waiting for it.
-    CsvRunOutput take();
+    // Waits until every run given is taken; false once the taking has
+    // stopped.
+    bool waitUntilTaken();
+    // No more runs come for this input.
+    void endOfInput();
+
+    // The output of the oldest run given, waiting for it; nothing once the
+    // input has ended and every run is taken.
+    std::optional<CsvRunOutput> take();
+    // The output is not taken any more: give returns false.
+    void stopTaking();
 
 private:
     struct Worker;
@@ -105,11 +116,14 @@ private:
     void stop();
 
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::mutex mutex_;
-    std::condition_variable queued_;
+    std::mutex mutex_;                            // guards what follows
+    std::condition_variable queued_;              // for the workers
+    std::condition_variable moved_;               // for the threads that give and take
     std::deque<std::shared_ptr<Task>> queue_;     // not yet taken by a worker
     std::deque<std::shared_ptr<Task>> inFlight_;  // given, not yet taken, oldest first
     bool stopping_ = false;
+    bool takingStopped_ = false;
+    bool inputEnded_ = false;
 };
 
 }  // namespace numvora::cli
