@@ -24,9 +24,10 @@ public:
         static constexpr const char16_t* kNames[] = {u"太郎", u"花子", u"一郎", u"美咲", u"健", u"陽菜"};
         static constexpr const char16_t* kKana[] = {u"ﾔﾏﾀﾞ ﾀﾛｳ", u"ｽｽﾞｷ ﾊﾅｺ", u"ｻﾄｳ ｲﾁﾛｳ", u"ﾀﾅｶ ｹﾝ"};
         static constexpr const char16_t* kTowns[] = {u"東京都千代田区丸の内1-1", u"大阪府大阪市北区梅田2-4-9",
-                                                      u"北海道札幌市中央区北1条西2", u"福岡県福岡市博多区3-2-1"};
-        static constexpr const char16_t* kNotes[] = {u"", u"", u"", u"要連絡", u"夕方以降, 不在がち",
-                                                      u"\"至急\"と伝言"};
+                                                     u"北海道札幌市中央区北1条西2",
+                                                     u"福岡県福岡市博多区3-2-1"};
+        static constexpr const char16_t* kNotes[] = {
+            u"", u"", u"", u"要連絡", u"夕方以降, 不在がち", u"\"至急\"と伝言"};
         std::u16string record;
         if (!headerWritten_) {
             headerWritten_ = true;
@@ -38,11 +39,16 @@ public:
             switch (random() % 20) {
                 case 0: number.clear(); break;
                 case 1: number.pop_back(); break;
-                case 2: case 3: case 4: number = number.substr(0, 3) + u"-" + number.substr(3, 4) + u"-" + number.substr(7); break;
+                case 2:
+                case 3:
+                case 4:
+                    number = number.substr(0, 3) + u"-" + number.substr(3, 4) + u"-" + number.substr(7);
+                    break;
                 default: break;
             }
             const std::u16string mail = u"user" + decimal(random() % 100000) + u"@example.jp";
-            const std::u16string postcode = decimal(100 + random() % 900) + u"-" + decimal(1000 + random() % 9000);
+            const std::u16string postcode =
+                decimal(100 + random() % 900) + u"-" + decimal(1000 + random() % 9000);
             std::u16string address = kTowns[random() % 4];
             if (random() % 4 == 0) address += u"\r\nサンプルビル 3F";
             std::u16string note = kNotes[random() % 6];
@@ -52,7 +58,12 @@ public:
                 note = quoted + u"\"";
             }
             record.append(kSurnames[random() % 6]).append(u",").append(kNames[random() % 6]).append(u",");
-            record.append(kKana[random() % 4]).append(u",").append(number).append(u",").append(mail).append(u",");
+            record.append(kKana[random() % 4])
+                .append(u",")
+                .append(number)
+                .append(u",")
+                .append(mail)
+                .append(u",");
             record.append(postcode).append(u",\"").append(address).append(u"\",").append(note);
         }
         std::string bytes;

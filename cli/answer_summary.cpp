@@ -68,7 +68,8 @@ std::string AnswerSummary::render(OutputFormat format, OutputEncoding encoding,
     std::vector<Row> rows;
     for (const std::size_t i : given) {
         const auto code = static_cast<classify::Code>(i);
-        rows.push_back({csv ? shownAnswer(code, encoding) : onOneLine(classify::captionText(code)), counts_[i]});
+        rows.push_back(
+            {csv ? shownAnswer(code, encoding) : onOneLine(classify::captionText(code)), counts_[i]});
     }
     rows.push_back({std::u16string(classify::kErrorMark), errors_});
     const std::uint64_t total = std::accumulate(counts_.begin(), counts_.end(), errors_);
@@ -78,7 +79,8 @@ std::string AnswerSummary::render(OutputFormat format, OutputEncoding encoding,
     std::u16string text;
     if (csv) {
         text.append(u"answer,count").append(lineEnd);
-        for (const Row& row : rows) text.append(csvField(row.answer)).append(u",").append(decimal(row.count)).append(lineEnd);
+        for (const Row& row : rows)
+            text.append(csvField(row.answer)).append(u",").append(decimal(row.count)).append(lineEnd);
     } else {
         std::size_t answerWidth = 0;
         for (const Row& row : rows) answerWidth = std::max(answerWidth, displayWidth(row.answer));

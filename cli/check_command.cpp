@@ -88,7 +88,8 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t& i, st
 CsvColumn columnOption(const std::string& value) {
     if (value.empty()) throw UsageError("option --column needs a name or a number");
     CsvColumn column{value, std::nullopt};
-    if (value.size() <= 9 && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (value.size() <= 9 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const std::size_t number = std::stoul(value);
         if (number == 0) throw UsageError("column numbers start at 1");
         column.number = number;
@@ -351,7 +352,8 @@ public:
     int finish() {
         checker_.handOn();
         if (summary_ && !stopped_) {
-            writeRecordBytes(streams_.out, summary_->render(options_.format, options_.encoding, checker_.codec()));
+            writeRecordBytes(streams_.out,
+                             summary_->render(options_.format, options_.encoding, checker_.codec()));
         }
         return checker_.takeStatus();
     }
@@ -416,8 +418,8 @@ private:
     // checked before it waits for more input and after every piece; its
     // first line is the input's line linesBefore + 1, and it starts with
     // the bytes given.
-    void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines, std::size_t linesBefore,
-                              std::string_view given, bool atEnd = false) {
+    void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
+                              std::size_t linesBefore, std::string_view given, bool atEnd = false) {
         lines.reportLineEnds();
         textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength, linesBefore);
         const auto handOn = [this] { csv_->handOn(); };
@@ -468,7 +470,8 @@ private:
                                                        cutter.encoding());
                         readCsvWithOneReader(source, reader, 0, run, true);
                         csv_->handOn();
-                    } else if (!csvPool_->give(std::move(run), cutter.encoding(), lines, csv_->columnIndex(), name)) {
+                    } else if (!csvPool_->give(std::move(run), cutter.encoding(), lines, csv_->columnIndex(),
+                                               name)) {
                         break;
                     }
                     lines += runLines;

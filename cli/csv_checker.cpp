@@ -104,7 +104,8 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
         for (std::size_t i = 0; i < part.fieldCount(); ++i) {
             names.append(i == 0 ? "" : ", ").append(utf8(part.field(i)));
         }
-        throw CsvHeaderFailure("no column '" + csv_.column.given + "' in the header; its names are: " + names);
+        throw CsvHeaderFailure("no column '" + csv_.column.given +
+                               "' in the header; its names are: " + names);
     }
     columnIndex_ = *index;
     if (headerWritten_ || summary_ != nullptr) return;
@@ -162,7 +163,8 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // is still to come may need it.
 void CsvChecker::writePart(const textio::CsvRecordPart& part) {
     if (part.firstPart) {
-        diagnostics_.sayAtLine(inputName_, part.firstLine, "record too long to check (over 32767 characters)");
+        diagnostics_.sayAtLine(inputName_, part.firstLine,
+                               "record too long to check (over 32767 characters)");
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
@@ -217,9 +219,9 @@ void CsvChecker::writeRow(std::size_t line) {
         return;
     }
     if (const auto first = textio::encodeReplacingUnholdable(codec_, row_, out_)) {
-        diagnostics_.sayAtLine(inputName_, line,
-                               textio::codePointName(first->character) +
-                                   " cannot be written in code page 932; written as ?");
+        diagnostics_.sayAtLine(
+            inputName_, line,
+            textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
         raiseStatus(2);
     }
 }

@@ -27,8 +27,8 @@ struct CsvColumn {
 
 struct CsvOptions {
     CsvColumn column;
-    bool header = true;                  // the first record of each input names the fields
-    std::optional<char16_t> delimiter;   // else the reader's default
+    bool header = true;                 // the first record of each input names the fields
+    std::optional<char16_t> delimiter;  // else the reader's default
 };
 
 // The header of an input does not name the column, or cannot be read: the
@@ -74,8 +74,8 @@ private:
     Diagnostics& diagnostics_;
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
-    std::u16string columnName_;  // the column as a header name
-    std::size_t columnIndex_;    // from 0
+    std::u16string columnName_;                                   // the column as a header name
+    std::size_t columnIndex_;                                     // from 0
     std::array<std::string, classify::kCaptionCount + 1> tails_;  // ",ANSWER" and what ends the record
     std::array<std::string, 5> messages_;
     std::string inputName_;

@@ -31,8 +31,8 @@ std::size_t nextSpecial(const char* bytes, std::size_t i, std::size_t end) {
         while (i + 8 <= end) {
             std::uint64_t word;
             std::memcpy(&word, bytes + i, 8);
-            const std::uint64_t found =
-                zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
+            const std::uint64_t found = zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\r')) |
+                                        zeroBytes(word ^ (kOnes * '\n'));
             if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
             i += 8;
         }
@@ -58,7 +58,8 @@ CsvRunCutter::Step CsvRunCutter::took(std::size_t got) {
     if (encoding_ == Encoding::Undecided) {
         const auto mark = textio::LineChunkReader::markOf(bytes_, false, unmarked_);
         if (!mark) return Step::Nothing;
-        if (mark->encoding == Encoding::Utf16LE || mark->encoding == Encoding::Utf16BE) return Step::OneReader;
+        if (mark->encoding == Encoding::Utf16LE || mark->encoding == Encoding::Utf16BE)
+            return Step::OneReader;
         encoding_ = mark->encoding;
         bytes_.erase(0, mark->size);
         held_ = 0;
@@ -114,7 +115,8 @@ void CsvRunCutter::judge(bool atEnd) {
     }
     const std::string_view held = std::string_view(bytes_).substr(*unjudgedFrom_);
     const bool lineEnded = bytes_.find_first_of("\r\n", searchFrom) != std::string::npos;
-    const auto judged = textio::LineChunkReader::judgeUnmarked(held, lineEnded, atEnd, classify::kMaxCheckedLength);
+    const auto judged =
+        textio::LineChunkReader::judgeUnmarked(held, lineEnded, atEnd, classify::kMaxCheckedLength);
     if (!judged) return;
     encoding_ = *judged;
     unjudgedFrom_.reset();
@@ -194,8 +196,10 @@ struct CsvRunPool::Worker {
 
 CsvRunPool::CsvRunPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary) {
     try {
-        for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>(options, csv, summary));
-        for (auto& worker : workers_) worker->thread = std::thread([this, &worker = *worker] { work(worker); });
+        for (unsigned i = 0; i < workers; ++i)
+            workers_.push_back(std::make_unique<Worker>(options, csv, summary));
+        for (auto& worker : workers_)
+            worker->thread = std::thread([this, &worker = *worker] { work(worker); });
     } catch (...) {
         stop();
         throw;
@@ -234,7 +238,9 @@ bool CsvRunPool::give(std::string run, Encoding encoding, std::size_t linesBefor
     task->name = name;
     {
         std::unique_lock lock(mutex_);
-        moved_.wait(lock, [&] { return takingStopped_ || inFlight_.size() < kRunsInFlightPerWorker * workers_.size(); });
+        moved_.wait(lock, [&] {
+            return takingStopped_ || inFlight_.size() < kRunsInFlightPerWorker * workers_.size();
+        });
         if (takingStopped_) return false;
         inFlight_.push_back(task);
         queue_.push_back(std::move(task));

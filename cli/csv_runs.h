@@ -60,10 +60,10 @@ private:
     std::optional<std::size_t> unjudgedFrom_;  // the first non-ASCII byte, while it waits to be judged
     std::string bytes_;                        // the unended record, then what was read after it
     std::size_t held_ = 0;
-    std::size_t scanned_ = 0;                  // bytes_ read for quotes and record ends so far
-    std::optional<std::size_t> recordsEnd_;    // after the last record end scanned
+    std::size_t scanned_ = 0;                // bytes_ read for quotes and record ends so far
+    std::optional<std::size_t> recordsEnd_;  // after the last record end scanned
     bool quoted_ = false;
-    bool quoteInQuoted_ = false;               // the last byte scanned is a quote inside quotes
+    bool quoteInQuoted_ = false;  // the last byte scanned is a quote inside quotes
     bool skipLineFeed_ = false;
     std::string run_;
 };

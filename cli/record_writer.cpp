@@ -57,8 +57,8 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
       out_(out) {
     const std::u16string_view lineEnd = encoding_ == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
     for (std::size_t i = 0; i < tails_.size(); ++i) {
-        const std::u16string shown =
-            shownAnswer(i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i)), encoding_);
+        const std::u16string shown = shownAnswer(
+            i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i)), encoding_);
         std::u16string tail;
         if (format_ == OutputFormat::List) {
             tail.append(classify::kResultSeparator).append(shown);

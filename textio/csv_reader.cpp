@@ -22,7 +22,11 @@ std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t a,
 
 CsvReader::CsvReader(const LineChunkReader& lines, std::optional<char16_t> delimiter, CsvRecordSink& sink,
                      std::size_t recordLimit, std::size_t linesBefore)
-    : lines_(lines), givenDelimiter_(delimiter), sink_(sink), recordLimit_(recordLimit), linesEnded_(linesBefore) {}
+    : lines_(lines),
+      givenDelimiter_(delimiter),
+      sink_(sink),
+      recordLimit_(recordLimit),
+      linesEnded_(linesBefore) {}
 
 void CsvReader::line(const LineText& text, LinePart /*part*/) {
     if (!delimiterKnown_) {

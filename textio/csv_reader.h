@@ -22,13 +22,13 @@ namespace numvora::textio {
 // fields hold more than the reader's limit of UTF-16 code units is handed on
 // in parts as it is read, so that memory stays bounded.
 struct CsvRecordPart {
-    std::u16string_view text;            // the part's fields, one after another
-    std::span<const std::size_t> ends;   // where each field ends in text
-    bool firstPart = true;               // the record starts with this part
-    bool lastPart = true;                // the record ends with this part
-    bool continuesField = false;         // its first field goes on from the part before
-    bool fieldGoesOn = false;            // its last field goes on in the next part
-    std::size_t firstLine = 0;           // the record's first line, from 1
+    std::u16string_view text;           // the part's fields, one after another
+    std::span<const std::size_t> ends;  // where each field ends in text
+    bool firstPart = true;              // the record starts with this part
+    bool lastPart = true;               // the record ends with this part
+    bool continuesField = false;        // its first field goes on from the part before
+    bool fieldGoesOn = false;           // its last field goes on in the next part
+    std::size_t firstLine = 0;          // the record's first line, from 1
     // The input ended inside a quoted field, opened on this line.
     std::optional<std::size_t> unclosedQuoteLine;
 
@@ -92,9 +92,9 @@ private:
     std::vector<std::size_t> ends_;
     std::size_t linesEnded_ = 0;
     std::size_t firstLine_ = 0;
-    std::size_t quoteLine_ = 0;     // where the quoted field being read opened
-    bool inParts_ = false;          // the record is being handed on in parts
-    bool continuesField_ = false;   // the next part's first field goes on from the last
+    std::size_t quoteLine_ = 0;    // where the quoted field being read opened
+    bool inParts_ = false;         // the record is being handed on in parts
+    bool continuesField_ = false;  // the next part's first field goes on from the last
 };
 
 }  // namespace numvora::textio

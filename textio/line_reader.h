@@ -171,8 +171,8 @@ private:
     bool skipLineFeed_ = false;  // the last piece ended in CR: an LF next belongs to it
     bool overLimit_ = false;     // the unended line is being handed on in pieces
     bool reportLineEnds_ = false;
-    std::u16string units_;       // UTF-16: the text of the current piece
-    std::u16string decoded_;     // a line that is not plain ASCII, being handed on
+    std::u16string units_;    // UTF-16: the text of the current piece
+    std::u16string decoded_;  // a line that is not plain ASCII, being handed on
 };
 
 // The number of lines that a reader hands on for bytes of code page 932 or

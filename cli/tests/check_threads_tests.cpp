@@ -297,7 +297,8 @@ TEST(CsvThreads, EachStreamIsTheOneThreadOutputByteForByte) {
         {"--column", "3", "--no-header", "--summary", "--format", "csv"},
     };
     for (const auto& input : inputs) {
-        for (const auto& sizes : {std::vector<std::size_t>{1 << 17}, std::vector<std::size_t>{13, 70001, 5, 4096}}) {
+        for (const auto& sizes :
+             {std::vector<std::size_t>{1 << 17}, std::vector<std::size_t>{13, 70001, 5, 4096}}) {
             for (const auto& args : argss) {
                 const Output one = run(args, input.input, sizes, 0);
                 const Output several = run(args, input.input, sizes, 4);

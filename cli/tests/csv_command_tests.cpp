@@ -47,10 +47,11 @@ TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
     // In code page 932 with CR LF each record is its input line with the
     // answer after it; the column can be named by its number too.
     const Result same = run({"--column=3", "--encoding", "cp932", "--format", "csv"}, cp932(kContacts));
-    EXPECT_EQ(same.out, cp932(u"姓,名,携帯電話,住所,answer\r\n"
-                              u"山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\r\n"
-                              u"鈴木,花子,,\"大阪府\"\"北区\"\"\",エラー\r\n"
-                              u"佐藤,一郎,02046312345,札幌市,\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\"\r\n"));
+    EXPECT_EQ(same.out,
+              cp932(u"姓,名,携帯電話,住所,answer\r\n"
+                    u"山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\r\n"
+                    u"鈴木,花子,,\"大阪府\"\"北区\"\"\",エラー\r\n"
+                    u"佐藤,一郎,02046312345,札幌市,\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\"\r\n"));
 }
 
 TEST(CsvCommand, ReadsUnicodeTextAsTabSeparatedAndOtherDelimitersWhenTold) {
@@ -59,7 +60,8 @@ TEST(CsvCommand, ReadsUnicodeTextAsTabSeparatedAndOtherDelimitersWhenTold) {
     // The lenient reading, with the digits it checked.
     const Result lenient =
         run({"--column", "電話", "--lenient"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
-    EXPECT_EQ(lenient.out, "名前,電話,answer,number\n\"A, B\",+81 90-1234-5678,ツーカーセルラー 東海,09012345678\n");
+    EXPECT_EQ(lenient.out,
+              "名前,電話,answer,number\n\"A, B\",+81 90-1234-5678,ツーカーセルラー 東海,09012345678\n");
     EXPECT_EQ(lenient.status, 0);
     const Result semicolons = run({"--column", "2", "--no-header", "--delimiter", ";"}, "a,b;08019501234\n");
     EXPECT_EQ(semicolons.out, "\"a,b\",08019501234,NTT docomo北陸\n");
@@ -76,22 +78,40 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
         std::string err;
     } cases[] = {
         // Too few fields: the record as it is, answered エラー; the rest go on.
-        {{"--column", "tel"}, "name,tel\r\nonly\r\n\r\nb,09012345678\r\n", 1,
+        {{"--column", "tel"},
+         "name,tel\r\nonly\r\n\r\nb,09012345678\r\n",
+         1,
          "name,tel,answer\nonly,エラー\nエラー\nb,09012345678,ツーカーセルラー 東海\n",
          "numvora-check: -:2: no field tel\nnumvora-check: -:3: no field tel\n"},
         // A name that is not in the header stops at once (the header read as
         // the UTF-8 it is, without a mark).
-        {{"--column", "電話"}, "名前,携帯,住所\n09012345678\n", 2, "",
+        {{"--column", "電話"},
+         "名前,携帯,住所\n09012345678\n",
+         2,
+         "",
          "numvora-check: -: no column '電話' in the header; its names are: 名前, 携帯, 住所\n"},
         // An unterminated quote: told with the line where it opened.
-        {{"--column", "1", "--no-header"}, "09012345678\n\"09012345678\nrest", 1,
+        {{"--column", "1", "--no-header"},
+         "09012345678\n\"09012345678\nrest",
+         1,
          "09012345678,ツーカーセルラー 東海\n\"09012345678\nrest\",エラー\n",
          "numvora-check: -:2: quoted field not closed at the end of the input\n"},
-        {{"--column", "a", "--format", "list"}, "", 2, "",
+        {{"--column", "a", "--format", "list"},
+         "",
+         2,
+         "",
          "numvora-check: --format list cannot show CSV records: --column writes CSV\n" + kTry},
-        {{"--column", "a", "--no-header"}, "", 2, "", "numvora-check: without a header, --column needs a number\n" + kTry},
+        {{"--column", "a", "--no-header"},
+         "",
+         2,
+         "",
+         "numvora-check: without a header, --column needs a number\n" + kTry},
         {{"--delimiter", ";"}, "", 2, "", "numvora-check: --delimiter needs --column\n" + kTry},
-        {{"--column", "1", "--delimiter", "|"}, "", 2, "", "numvora-check: unknown delimiter '|' (, or tab or ;)\n" + kTry},
+        {{"--column", "1", "--delimiter", "|"},
+         "",
+         2,
+         "",
+         "numvora-check: unknown delimiter '|' (, or tab or ;)\n" + kTry},
         {{"--column", "0"}, "", 2, "", "numvora-check: column numbers start at 1\n" + kTry},
     };
     for (const auto& c : cases) {
@@ -160,15 +180,15 @@ TEST(Summary, CountsEachAnswerMostFrequentFirstThenErrorsAndTheTotal) {
     EXPECT_EQ(csv.out, cp932(u"answer,count\r\n\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\",3\r\n"
                              u"NTT docomo北陸,2\r\nツーカーセルラー 東海,2\r\nエラー,1\r\n合計,8\r\n"));
     // Of a CSV column, long lines too.
-    const Result column =
-        run({"--summary", "--column", "2", "--no-header"}, "a,09012345678\nb\n,\"" + std::string(40000, '1') + "\"\n");
+    const Result column = run({"--summary", "--column", "2", "--no-header"},
+                              "a,09012345678\nb\n,\"" + std::string(40000, '1') + "\"\n");
     EXPECT_EQ(column.out, "ツーカーセルラー 東海  1\nエラー                 2\n合計                   3\n");
     EXPECT_EQ(run({"--summary"}, "").out, "エラー  0\n合計    0\n");
 }
 
 TEST(Summary, DisplayWidthCountsWideCharactersTwice) {
     EXPECT_EQ(displayWidth(u"NTT docomo 関西"), 15u);
-    EXPECT_EQ(displayWidth(u"ｶﾌﾞｼｷ･"), 6u);       // half-width katakana
+    EXPECT_EQ(displayWidth(u"ｶﾌﾞｼｷ･"), 6u);               // half-width katakana
     EXPECT_EQ(displayWidth(u"KDDI（九州セルラー"), 18u);  // full-width bracket
 }
 

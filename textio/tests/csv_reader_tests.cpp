@@ -67,7 +67,8 @@ Collected readCsv(std::string_view bytes, std::size_t pieceSize, std::optional<c
     lines.reportLineEnds();
     Collected collected;
     CsvReader reader(lines, delimiter, collected, limit);
-    for (std::size_t at = 0; at < bytes.size(); at += pieceSize) lines.feed(bytes.substr(at, pieceSize), reader);
+    for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+        lines.feed(bytes.substr(at, pieceSize), reader);
     lines.finish(reader);
     reader.finish();
     return collected;
@@ -109,7 +110,8 @@ TEST(CsvReader, ReadsFieldsAsPythonsCsvModuleDoesInPiecesOfAnySize) {
     };
     for (const auto& c : cases) {
         for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
-            EXPECT_EQ(readCsv(c.bytes, piece).records, c.records) << testing::PrintToString(c.bytes) << " piece " << piece;
+            EXPECT_EQ(readCsv(c.bytes, piece).records, c.records)
+                << testing::PrintToString(c.bytes) << " piece " << piece;
         }
     }
 }
@@ -138,7 +140,7 @@ TEST(CsvReader, HandsOnARecordOverTheLimitInBoundedParts) {
             ASSERT_EQ(c.records.size(), 3u);
             EXPECT_EQ(c.records[0], (Record{{u"a", u"b"}, 1}));
             EXPECT_GT(c.records[1].parts, 1);
-            EXPECT_LE(c.largestPart, 2 * 100 + piece + 2);
+            EXPECT_LE(c.largestPart, std::size_t{2 * 100} + piece + 2);
             // The fields put together again are those read whole.
             Record whole = readCsv(record + ",z\r\n", 4096, std::nullopt, 1 << 20).records.at(0);
             whole.firstLine = 2;
