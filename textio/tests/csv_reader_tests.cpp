@@ -140,7 +140,7 @@ TEST(CsvReader, HandsOnARecordOverTheLimitInBoundedParts) {
             ASSERT_EQ(c.records.size(), 3u);
             EXPECT_EQ(c.records[0], (Record{{u"a", u"b"}, 1}));
             EXPECT_GT(c.records[1].parts, 1);
-            EXPECT_LE(c.largestPart, std::size_t{2 * 100} + piece + 2);
+            EXPECT_LE(c.largestPart, std::size_t{200} + piece + 2);  // twice the limit
             // The fields put together again are those read whole.
             Record whole = readCsv(record + ",z\r\n", 4096, std::nullopt, 1 << 20).records.at(0);
             whole.firstLine = 2;
