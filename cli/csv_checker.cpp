@@ -26,14 +26,6 @@ std::u16string utf16(std::string_view text) {
     return out;
 }
 
-void appendDoubledQuotes(std::u16string_view field, std::u16string& out) {
-    for (std::size_t quote = field.find(u'"'); quote != std::u16string_view::npos; quote = field.find(u'"')) {
-        out.append(field.substr(0, quote + 1)).push_back(u'"');
-        field.remove_prefix(quote + 1);
-    }
-    out.append(field);
-}
-
 }  // namespace
 
 CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream& records,
@@ -44,6 +36,7 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       diagnostics_(diagnostics),
       codec_(codec),
       summary_(summary),
+      utf8Out_(options.encoding == OutputEncoding::Utf8),
       columnName_(utf16(csv_.column.given)),
       columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0) {
     const std::u16string_view lineEnd = options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
@@ -112,12 +105,12 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     headerWritten_ = true;
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        if (i > 0) row_.push_back(u',');
+        if (i > 0) put(u',');
         appendField(part.field(i), needsCsvQuotes(part.field(i)));
     }
-    row_.append(part.fieldCount() > 0 ? u",answer" : u"answer");
-    if (options_.lenient) row_.append(u",number");
-    row_.append(options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n");
+    put(part.fieldCount() > 0 ? u",answer" : u"answer");
+    if (options_.lenient) put(u",number");
+    put(options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n");
     writeRow(part.firstLine);
 }
 
@@ -151,7 +144,7 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     }
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        if (i > 0) row_.push_back(u',');
+        if (i > 0) put(u',');
         appendField(part.field(i), needsCsvQuotes(part.field(i)));
     }
     writeRow(part.firstLine);
@@ -178,14 +171,14 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
         const bool continues = i == 0 && part.continuesField;
         const bool goesOn = i + 1 == part.fieldCount() && part.fieldGoesOn;
         if (continues) {
-            appendDoubledQuotes(field, row_);
-            if (!goesOn) row_.push_back(u'"');
+            putDoubledQuotes(field);
+            if (!goesOn) put(u'"');
             continue;
         }
-        if (fieldsWritten_++ > 0) row_.push_back(u',');
+        if (fieldsWritten_++ > 0) put(u',');
         if (goesOn) {
-            row_.push_back(u'"');
-            appendDoubledQuotes(field, row_);
+            put(u'"');
+            putDoubledQuotes(field);
         } else {
             appendField(field, needsCsvQuotes(field));
         }
@@ -196,26 +189,58 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
 
 void CsvChecker::appendField(std::u16string_view field, bool quoted) {
     if (!quoted) {
-        row_.append(field);
+        put(field);
         return;
     }
-    row_.push_back(u'"');
-    appendDoubledQuotes(field, row_);
-    row_.push_back(u'"');
+    put(u'"');
+    putDoubledQuotes(field);
+    put(u'"');
 }
 
-// Encodes row_ onto the output.
+void CsvChecker::putDoubledQuotes(std::u16string_view field) {
+    for (std::size_t quote = field.find(u'"'); quote != std::u16string_view::npos; quote = field.find(u'"')) {
+        put(field.substr(0, quote + 1));
+        put(u'"');
+        field.remove_prefix(quote + 1);
+    }
+    put(field);
+}
+
+// UTF-8 goes straight onto the output; code page 932 is gathered in row_
+// for one call of the converter a record.
+void CsvChecker::put(std::u16string_view text) {
+    if (!utf8Out_) {
+        row_.append(text);
+        return;
+    }
+    char16_t seen = 0;
+    for (const char16_t c : text) seen |= c;
+    if (seen >= 0x80) {
+        textio::appendUtf16AsUtf8(text, out_);
+        return;
+    }
+    const std::size_t at = out_.size();
+    out_.resize(at + text.size());
+    std::copy(text.begin(), text.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void CsvChecker::put(char16_t asciiCharacter) {
+    if (utf8Out_) {
+        out_.push_back(static_cast<char>(asciiCharacter));
+    } else {
+        row_.push_back(asciiCharacter);
+    }
+}
+
+// Encodes what row_ gathered onto the output.
 void CsvChecker::writeRow(std::size_t line) {
+    if (utf8Out_) return;
     char16_t seen = 0;
     for (const char16_t c : row_) seen |= c;
     if (seen < 0x80) {  // plain ASCII: the same bytes in both encodings
         const std::size_t at = out_.size();
         out_.resize(at + row_.size());
         std::copy(row_.begin(), row_.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
-        return;
-    }
-    if (options_.encoding == OutputEncoding::Utf8) {
-        textio::appendUtf16AsUtf8(row_, out_);
         return;
     }
     if (const auto first = textio::encodeReplacingUnholdable(codec_, row_, out_)) {

@@ -63,6 +63,9 @@ private:
     void writeWhole(const textio::CsvRecordPart& part);
     void writePart(const textio::CsvRecordPart& part);
     void appendField(std::u16string_view field, bool quoted);
+    void putDoubledQuotes(std::u16string_view field);
+    void put(std::u16string_view text);
+    void put(char16_t asciiCharacter);
     void writeRow(std::size_t line);
     void writeTail(std::optional<classify::Code> answer, bool afterFields);
     void flushWhenFull();
@@ -74,6 +77,7 @@ private:
     Diagnostics& diagnostics_;
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
+    bool utf8Out_;
     std::u16string columnName_;                                   // the column as a header name
     std::size_t columnIndex_;                                     // from 0
     std::array<std::string, classify::kCaptionCount + 1> tails_;  // ",ANSWER" and what ends the record
@@ -82,7 +86,7 @@ private:
     bool awaitingHeader_ = false;
     bool headerWritten_ = false;
     std::size_t fieldsWritten_ = 0;  // of a record written in parts
-    std::u16string row_;             // the record's fields as CSV text
+    std::u16string row_;             // code page 932: the record's fields as CSV text
     std::u16string read_;            // the field as the lenient reading gives it
     std::string out_;
     int status_ = 0;
