@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kHeldRecordLimit = 4 * classify::kMaxCheckedLength;
 // Runs given and not yet taken, for each worker: enough to keep every worker
 // busy while the oldest is handed on.
-constexpr std::size_t kRunsInFlightPerWorker = 4;
+constexpr std::size_t kRunsInFlightPerWorker = 2;
 
 // The first of bytes[i, end) that is a quote, a CR or an LF, or end: eight
 // bytes at a time, a byte equal to one of them being a zero byte after the

@@ -1,21 +1,24 @@
 #include "textio/csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace numvora::textio {
 namespace {
 
 constexpr char16_t kQuote = u'"';
 
-// The end of the run of text before the first of two characters, from i.
+// The end of the run of text before the first c, from i.
 template <class Char>
-std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t a, char16_t b) {
-    const std::size_t size = text.size();
-    while (i < size && static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[i])) != a &&
-           static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[i])) != b) {
-        ++i;
+std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c) {
+    if constexpr (sizeof(Char) == 1) {
+        const void* found = std::memchr(text.data() + i, static_cast<unsigned char>(c), text.size() - i);
+        return found == nullptr ? text.size()
+                                : static_cast<std::size_t>(static_cast<const Char*>(found) - text.data());
+    } else {
+        const std::size_t at = text.find(c, i);
+        return at == std::basic_string_view<Char>::npos ? text.size() : at;
     }
-    return i;
 }
 
 }  // namespace
@@ -69,9 +72,8 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 }
                 break;
             case State::InField: {
-                const std::size_t end = runEnd(text, i, delimiter_, delimiter_);
-                text_.append(text.begin() + static_cast<std::ptrdiff_t>(i),
-                             text.begin() + static_cast<std::ptrdiff_t>(end));
+                const std::size_t end = runEnd(text, i, delimiter_);
+                appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {  // the delimiter
                     endField();
@@ -81,9 +83,8 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 break;
             }
             case State::InQuoted: {
-                const std::size_t end = runEnd(text, i, kQuote, kQuote);
-                text_.append(text.begin() + static_cast<std::ptrdiff_t>(i),
-                             text.begin() + static_cast<std::ptrdiff_t>(end));
+                const std::size_t end = runEnd(text, i, kQuote);
+                appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {
                     state_ = State::QuoteInQuoted;
@@ -105,6 +106,18 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 }
                 break;
         }
+    }
+}
+
+// ASCII bytes (each a character) or UTF-16 onto the field.
+template <class Char>
+void CsvReader::appendText(std::basic_string_view<Char> text) {
+    if constexpr (sizeof(Char) == 2) {
+        text_.append(text);
+    } else {
+        const std::size_t at = text_.size();
+        text_.resize(at + text.size());
+        std::copy(text.begin(), text.end(), text_.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
 

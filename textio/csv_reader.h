@@ -76,6 +76,8 @@ private:
     enum class State : std::uint8_t { StartRecord, StartField, InField, InQuoted, QuoteInQuoted };
     template <class Char>
     void parse(std::basic_string_view<Char> text);
+    template <class Char>
+    void appendText(std::basic_string_view<Char> text);
     void startRecord();
     void endField() { ends_.push_back(text_.size()); }
     void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
