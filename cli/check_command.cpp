@@ -308,6 +308,15 @@ private:
     std::string run_;
 };
 
+// Workers for CSV records where the line mode has lineWorkers: a record
+// costs several times a line (decoding, fields, writing them again), so the
+// writes stop being the limit only with more of them, up to the cores left
+// beside the threads that read and write.
+unsigned csvWorkers(unsigned lineWorkers) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(lineWorkers, std::min(cores > 2 ? cores - 2 : 0U, 10U));
+}
+
 class CheckRun {
 public:
     CheckRun(const Options& options, const CommandStreams& streams)
@@ -442,7 +451,8 @@ private:
     // go to the workers, and this thread hands on every run's output in
     // turn.  What is checked goes out before the reading waits for input.
     void readCsvInRuns(const std::string& name, textio::ByteSource& source) {
-        if (!csvPool_) csvPool_.emplace(streams_.checkThreads, options_, *csvOptions_, summary_.has_value());
+        if (!csvPool_)
+            csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value());
         csvPool_->startInput();
         CsvRunCutter cutter(unmarked_, delimiter_, kPieceSize);
         std::size_t lines = 0;  // of the runs given
