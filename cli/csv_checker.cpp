@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kErrorTail = classify::kCaptionCount;
 constexpr std::size_t kHandedOnAt = std::size_t{1} << 19;
+constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::string utf8(std::u16string_view text) {
     std::string out;
@@ -130,8 +131,7 @@ std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::
 void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     std::optional<classify::Code> answer;
     if (part.unclosedQuoteLine) {
-        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine,
-                               "quoted field not closed at the end of the input");
+        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
     } else if (columnIndex_ >= part.fieldCount()) {
         diagnostics_.sayAtLine(inputName_, part.firstLine, "no field " + csv_.column.given);
     } else {
@@ -160,6 +160,9 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
                                "record too long to check (over 32767 characters)");
         raiseStatus(1);
         fieldsWritten_ = 0;
+    }
+    if (part.lastPart && part.unclosedQuoteLine) {
+        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
     }
     if (summary_ != nullptr) {
         if (part.lastPart) summary_->add(std::nullopt);

@@ -130,6 +130,13 @@ TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
     EXPECT_EQ(r.out, "a,b,answer\n1,\"" + field + "\r\nx\",z,エラー\n2,09012345678,ツーカーセルラー 東海\n");
     EXPECT_EQ(r.err, "numvora-check: -:2: record too long to check (over 32767 characters)\n");
     EXPECT_EQ(r.status, 1);
+    // A quote left open holds the rest of the input: it streams through too.
+    const Result open = run({"--column", "1", "--no-header"}, "1\n\"" + field + "\r\n");
+    EXPECT_EQ(open.out, "1,エラー\n\"" + field + "\r\n\",エラー\n");
+    EXPECT_EQ(open.err,
+              "numvora-check: -:1: 11桁で入力してください。\n"
+              "numvora-check: -:2: record too long to check (over 32767 characters)\n"
+              "numvora-check: -:2: quoted field not closed at the end of the input\n");
 }
 
 class CsvCommandFiles : public testing::Test {
