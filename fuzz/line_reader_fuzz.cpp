@@ -7,7 +7,9 @@
 // code units than there were bytes; a line handed on as ASCII bytes holds
 // only ASCII; without a byte-order mark the lines and the line ends between
 // and after them are, in order, the UTF-8 decoding of the bytes when they
-// are well-formed UTF-8 and the code page 932 decoding otherwise; and
+// are well-formed UTF-8 (or but for a character cut off at the end, which
+// the reader fed all at once cannot yet tell from one to come) and the code
+// page 932 decoding otherwise; and
 // reading the bytes piece by piece, cut anywhere, with a small line limit,
 // gives the same lines (without a mark: lines of one of the two decodings,
 // the UTF-8 one for well-formed UTF-8, since the encoding is judged from the
@@ -49,6 +51,16 @@ std::size_t lineEndAt(std::u16string_view text, std::size_t pos) {
 bool startsWithMark(std::string_view bytes) {
     return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
            bytes.starts_with("\xFE\xFF");
+}
+
+// Well-formed UTF-8 is exactly what comes back unchanged through UTF-16:
+// every ill-formed byte becomes U+FFFD.
+bool comesBackThroughUtf16(std::string_view bytes) {
+    std::u16string text;
+    appendUtf8AsUtf16(bytes, text);
+    std::string again;
+    appendUtf16AsUtf8(text, again);
+    return again == bytes;
 }
 
 // Whether lines, with one line end between each two and at most one after
@@ -120,13 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool wellFormedUtf8 = false;
     if (!marked) {
         makeCp932Codec()->decode(bytes, cp932Text);
-        // Well-formed UTF-8 is exactly what comes back unchanged through
-        // UTF-16: every ill-formed byte becomes U+FFFD.
         appendUtf8AsUtf16(bytes, utf8Text);
-        std::string again;
-        appendUtf16AsUtf8(utf8Text, again);
-        wellFormedUtf8 = again == bytes;
-        require(linesAreTextOf(whole.lines, wellFormedUtf8 ? utf8Text : cp932Text),
+        wellFormedUtf8 = comesBackThroughUtf16(bytes);
+        // The bytes were fed before their end was known: a character cut
+        // off at the very end may still have counted as UTF-8 to come.
+        bool cutOffUtf8 = false;
+        for (std::size_t cut = 1; cut <= 3 && cut < bytes.size() && !wellFormedUtf8; ++cut) {
+            const auto lead = static_cast<unsigned char>(bytes[bytes.size() - cut]);
+            if (lead >= 0xC2 && comesBackThroughUtf16(bytes.substr(0, bytes.size() - cut))) cutOffUtf8 = true;
+        }
+        require(linesAreTextOf(whole.lines, wellFormedUtf8 ? utf8Text : cp932Text) ||
+                    (cutOffUtf8 && linesAreTextOf(whole.lines, utf8Text)),
                 "lines and line ends are the decoded text, in the encoding judged");
     }
 

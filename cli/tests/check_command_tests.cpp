@@ -94,6 +94,25 @@ TEST(CheckCommand, ReadsCodePage932WithoutAMark) {
     EXPECT_EQ(cp932.status, 1);
 }
 
+// What a terminal, an editor or Notepad writes: UTF-8 without a mark, read
+// as with one, unless a reading is forced.
+TEST(CheckCommand, ReadsUtf8WithoutAMarkUnlessToldOtherwise) {
+    const Result marked = run({}, "\xEF\xBB\xBF" + kMixedInput);
+    const Result unmarked = run({}, kMixedInput);
+    EXPECT_EQ(unmarked.out, marked.out);
+    EXPECT_EQ(unmarked.err, marked.err);
+    EXPECT_EQ(unmarked.status, marked.status);
+
+    const Result asCp932 = run({"--input-encoding", "cp932"}, kMixedInput);
+    EXPECT_EQ(asCp932.out.find("０９０１２３"), std::string::npos) << asCp932.out;
+    EXPECT_NE(asCp932.err.find("numvora-check: -:6: "), std::string::npos) << asCp932.err;
+    // A mark still says the encoding.
+    EXPECT_EQ(run({"--input-encoding", "cp932"}, "\xEF\xBB\xBF" + kMixedInput).out, marked.out);
+
+    const Result asUtf8 = run({"--input-encoding=utf-8"}, "09012345678\r\n\x82\x4F\x82\x58\r\n");
+    EXPECT_EQ(asUtf8.out, "09012345678 → ツーカーセルラー 東海\n\uFFFDO\uFFFDX → エラー\n");
+}
+
 TEST(CheckCommand, CsvQuotesWhereNeeded) {
     const std::string input = "09012345678\r\n02046312345\r\n0,1\r\na\"b\r\n";
     EXPECT_EQ(run({"--format", "csv"}, input).out,
@@ -176,6 +195,7 @@ TEST(CheckCommand, ExitStatusAndArgumentErrors) {
         {{}, "09012345678\r\n", 0, ""},
         {{}, "", 0, ""},
         {{"--encoding", "sjis"}, "09012345678", 2, "numvora-check: unknown encoding 'sjis'"},
+        {{"--input-encoding=utf-16"}, "09012345678", 2, "numvora-check: unknown input encoding 'utf-16'"},
         {{"--format"}, "09012345678", 2, "numvora-check: option --format needs a value"},
         {{"--verbose"}, "09012345678", 2, "numvora-check: unknown option '--verbose'"},
         {{"--", "--help"}, "", 2, "numvora-check: --help: No such file or directory"},
@@ -195,7 +215,8 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* word :
-         {"--encoding", "utf-8", "cp932", "--format", "list", "csv", "FILE:N: MESSAGE", "Exit"}) {
+         {"--encoding", "utf-8", "cp932", "--input-encoding", "auto", "--format", "list", "csv", "--column",
+          "--no-header", "--delimiter", "--summary", "FILE:N: MESSAGE", "Exit"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     std::istringstream lines(r.out);

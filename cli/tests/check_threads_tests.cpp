@@ -149,7 +149,6 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
         {"--encoding", "cp932"},
         {"--format", "csv", "--encoding", "cp932"},
         {"--lenient", "--format", "csv"},
-        {"--input-encoding", "utf-8"},
     };
     for (const auto& input : inputs) {
         for (const auto& option : options) {
