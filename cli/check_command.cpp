@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "classify/check.h"
@@ -39,8 +40,7 @@ constexpr std::string_view kHelp =
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
     "tables (not the carrier that serves the number today).  Input: as its UTF-8 or\n"
-    "UTF-16 byte-order mark says, else UTF-8 when it is valid UTF-8, else code page\n"
-    "932; CR, CR LF and LF each end a line.\n"
+    "UTF-16 byte-order mark says, else UTF-8 when valid, else code page 932.\n"
     "\n"
     "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
     "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
@@ -57,8 +57,9 @@ constexpr std::string_view kHelp =
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
-    "Exit status: 0 every line got an answer; 1 some got \"エラー\"; 2 a file could\n"
-    "not be read or was the output file, a write failed, memory ran out, bad usage.\n";
+    "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
+    "could not be read or was the output file, a character was written as \"?\",\n"
+    "output or messages could not be written, memory ran out, or bad arguments.\n";
 
 struct Options {
     OutputEncoding encoding = OutputEncoding::Utf8;
@@ -388,9 +389,7 @@ private:
         try {
             if (csv_) {
                 readCsv(name, source);
-            } else if (streams_.checkThreads > 0 && !summary_ && !source.isTerminal()) {
-                readInRuns(name, source);
-            } else {
+            } else if (source.isTerminal() || summary_ || !readInRuns(name, source)) {
                 textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
                 readWithOneReader(source, reader);
             }
@@ -408,9 +407,7 @@ private:
     void readCsv(const std::string& name, textio::ByteSource& source) {
         csv_->startInput(name);
         try {
-            if (streams_.checkThreads > 0 && !source.isTerminal()) {
-                readCsvInRuns(name, source);
-            } else {
+            if (source.isTerminal() || !readCsvInRuns(name, source)) {
                 textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
                 readCsvWithOneReader(source, lines, 0, {});
             }
@@ -446,20 +443,35 @@ private:
         }
     }
 
+    // The workers for CSV records, made at the first input that they read;
+    // where they cannot be made, one thread goes on alone, as for lines.
+    bool haveCsvPool() {
+        if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
+        try {
+            csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value());
+        } catch (const std::system_error&) {
+            threadsUnavailable_ = true;
+        } catch (const std::bad_alloc&) {
+            threadsUnavailable_ = true;
+        }
+        return csvPool_.has_value();
+    }
+
     // One thread reads the input and cuts it into runs of whole records;
     // the first run, which holds the header, it checks itself, the others
     // go to the workers, and this thread hands on every run's output in
     // turn.  What is checked goes out before the reading waits for input.
-    void readCsvInRuns(const std::string& name, textio::ByteSource& source) {
-        if (!csvPool_)
-            csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value());
+    // False, with nothing read, where there are no workers or the thread
+    // that reads cannot be made.
+    bool readCsvInRuns(const std::string& name, textio::ByteSource& source) {
+        if (!haveCsvPool()) return false;
         csvPool_->startInput();
         CsvRunCutter cutter(unmarked_, delimiter_, kPieceSize);
         std::size_t lines = 0;  // of the runs given
         bool atEnd = false;
         bool oneReaderFromHere = false;
         std::exception_ptr readFailure;
-        std::thread reading([&] {
+        const auto readAndCut = [&] {
             try {
                 bool first = true;
                 while (!atEnd) {
@@ -490,7 +502,15 @@ private:
                 readFailure = std::current_exception();
             }
             csvPool_->endOfInput();
-        });
+        };
+        std::thread reading;
+        try {
+            reading = std::thread(readAndCut);
+        } catch (const std::system_error&) {
+            csvPool_.reset();
+            threadsUnavailable_ = true;
+            return false;
+        }
         try {
             while (std::optional<CsvRunOutput> output = csvPool_->take()) handOnRun(*output);
         } catch (...) {
@@ -504,6 +524,7 @@ private:
             textio::LineChunkReader reader = cutter.reader(checker_.codec());
             readCsvWithOneReader(source, reader, lines, cutter.rest(), atEnd);
         }
+        return true;
     }
 
     void handOnRun(const CsvRunOutput& output) {
@@ -526,16 +547,33 @@ private:
         textio::readLines(source, reader, checker_, handOn, handOn, kPieceSize);
     }
 
+    // The worker threads, made at the first input that they read.  Where
+    // they cannot be made (a limit on processes or on address space) the
+    // command goes on with this thread alone, which writes the same bytes.
+    bool havePool() {
+        if (pool_ || threadsUnavailable_ || streams_.checkThreads == 0) return pool_.has_value();
+        try {
+            pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+        } catch (const std::system_error&) {
+            threadsUnavailable_ = true;
+        } catch (const std::bad_alloc&) {  // the workers' own buffers
+            threadsUnavailable_ = true;
+        }
+        return pool_.has_value();
+    }
+
     // One thread reads and cuts the input while this one hands on what the
-    // workers checked, so that reading and writing go on at once.
-    void readInRuns(const std::string& name, textio::ByteSource& source) {
-        if (!pool_) pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+    // workers checked, so that reading and writing go on at once.  False,
+    // with nothing read, where there are no workers or the thread that
+    // reads cannot be made.
+    bool readInRuns(const std::string& name, textio::ByteSource& source) {
+        if (!havePool()) return false;
         pool_->startInput(name);
         RunCutter cutter(unmarked_);
         bool oneReaderFromHere = false;
         bool atEnd = false;
         std::exception_ptr readFailure;
-        std::thread reading([&] {
+        const auto readAndCut = [&] {
             try {
                 for (;;) {
                     // Whatever is answered goes out before a wait for input.
@@ -553,7 +591,15 @@ private:
                 readFailure = std::current_exception();
             }
             pool_->endOfInput();
-        });
+        };
+        std::thread reading;
+        try {
+            reading = std::thread(readAndCut);
+        } catch (const std::system_error&) {
+            pool_.reset();
+            threadsUnavailable_ = true;
+            return false;
+        }
         try {
             pool_->handOnUntilEnd();
         } catch (...) {
@@ -575,6 +621,7 @@ private:
                 readWithOneReader(source, reader);
             }
         }
+        return true;
     }
 
     CheckOptions options_;
@@ -588,11 +635,10 @@ private:
     std::optional<CsvRunPool> csvPool_;
     bool stopped_ = false;
     std::optional<RunPool> pool_;
+    bool threadsUnavailable_ = false;
 };
 
-}  // namespace
-
-int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
+int runCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
     std::ostream& err = streams.err;
     std::optional<CheckRun> run;
     try {
@@ -630,6 +676,24 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         err << kProgram << ": memory exhausted\n";
         err.flush();
         return 2;
+    }
+}
+
+}  // namespace
+
+int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
+    const int status = runCommand(args, streams);
+    // A message that could not be written fails the run, as it does for
+    // coreutils' streams; there is nowhere left to say so.
+    streams.err.flush();
+    return streams.err ? status : std::max(status, 2);
+}
+
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args) {
+    try {
+        return parseOptions(args).encoding;
+    } catch (const UsageError&) {
+        return OutputEncoding::Utf8;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_writer.h"
 #include "textio/input_file.h"
 
 namespace numvora::cli {
@@ -31,14 +32,20 @@ struct CommandStreams {
     unsigned checkThreads = 0;
 };
 
+// The encoding that args choose for the records: UTF-8 when they do not
+// choose one, or cannot be read.  The platform's start writes the help and
+// the messages in it where they go to a file or a pipe on Windows.
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args);
+
 // The number of checking threads that suits this machine.
 unsigned defaultCheckThreads();
 
 // Runs the command.  args are the arguments without the program's name, in
 // UTF-8; a FILE is opened by the full Unicode name they spell.  Returns the
 // exit status: 0 when every line got an answer, 1 when some line got "エラー",
-// 2 when a file could not be read or was the output file, the output could
-// not be written, memory ran out, or the arguments are wrong.
+// 2 when a file could not be read or was the output file, a character was
+// written as "?", the output or the messages could not be written, memory
+// ran out, or the arguments are wrong.
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams);
 
 // The same, with the help written to out.

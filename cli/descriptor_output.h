@@ -1,6 +1,7 @@
-// Standard output as the command writes it on POSIX systems: straight to the
-// descriptor, so that a failed write keeps its reason (errno), and waiting
-// while a descriptor left non-blocking by the reading side is full, instead
+// Standard output and standard error as the command writes them on POSIX
+// systems: straight to the descriptor, so that a failed write keeps its
+// reason (errno), and waiting while a descriptor left non-blocking by the
+// reading side (a process manager's pipe, a shared `2>&1`) is full, instead
 // of taking that for a failure.
 #pragma once
 

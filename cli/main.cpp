@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "cli/record_writer.h"
 #include "cli/text_stream.h"
 #include "cli/windows_text.h"
 #else
@@ -26,18 +27,23 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     const std::vector<std::string> args = numvora::cli::utf8Arguments(argc, argv);
-    // The help and the messages are text for people: UTF-16 to a console,
-    // the ANSI code page when redirected.
-    numvora::cli::StandardHandleSink errSink(GetStdHandle(STD_ERROR_HANDLE));
+    const numvora::cli::OutputEncoding encoding = numvora::cli::outputEncodingOf(args);
+    // A console shows characters: the records, the help and the messages go
+    // to it as UTF-16.  Redirected, all of them are the bytes of --encoding,
+    // so that "> all.txt 2>&1" gives a file of one encoding.
+    const HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    numvora::cli::StandardHandleSink errSink(GetStdHandle(STD_ERROR_HANDLE), encoding);
     numvora::cli::WholeCharacterBuffer errBuffer(errSink);
     std::ostream err(&errBuffer);
-    numvora::cli::StandardHandleSink helpSink(GetStdHandle(STD_OUTPUT_HANDLE));
+    numvora::cli::StandardHandleSink helpSink(standardOutput, encoding);
     numvora::cli::WholeCharacterBuffer helpBuffer(helpSink);
     std::ostream help(&helpBuffer);
+    numvora::cli::ConsoleRecordBuffer consoleBuffer(standardOutput, encoding);
+    std::ostream console(&consoleBuffer);
+    std::ostream& out = numvora::cli::isConsole(standardOutput) ? console : std::cout;
     numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
-    return numvora::cli::runCheckCommand(
-        args, {in, std::cout, help, err, numvora::textio::standardOutputIdentity(), in.identity(),
-               numvora::cli::defaultCheckThreads()});
+    return numvora::cli::runCheckCommand(args, {in, out, help, err, numvora::textio::standardOutputIdentity(),
+                                                in.identity(), numvora::cli::defaultCheckThreads()});
 }
 #else
 int main(int argc, char** argv) {
@@ -46,8 +52,9 @@ int main(int argc, char** argv) {
     numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
     numvora::cli::DescriptorOutputBuffer outBuffer(1);
     std::ostream out(&outBuffer);
-    return numvora::cli::runCheckCommand(
-        args, {in, out, out, std::cerr, numvora::textio::standardOutputIdentity(), in.identity(),
-               numvora::cli::defaultCheckThreads()});
+    numvora::cli::DescriptorOutputBuffer errBuffer(2);
+    std::ostream err(&errBuffer);
+    return numvora::cli::runCheckCommand(args, {in, out, out, err, numvora::textio::standardOutputIdentity(),
+                                                in.identity(), numvora::cli::defaultCheckThreads()});
 }
 #endif

@@ -11,45 +11,27 @@ namespace {
 // The platform's functions take int sizes and consoles want moderate pieces.
 constexpr std::size_t kPieceUnits = 8192;
 
-std::u16string utf16WithCrLf(std::string_view utf8) {
-    std::u16string text;
-    textio::appendUtf8AsUtf16(utf8, text);
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (const char16_t c : text) {
-        if (c == u'\n') out.push_back(u'\r');
-        out.push_back(c);
-    }
-    return out;
-}
-
-// GB18030 is the only ANSI code page with characters outside the Basic
-// Multilingual Plane.
-constexpr UINT kGb18030 = 54936;
-
-// One '?' for each character beyond the Basic Multilingual Plane, as for any
-// other character the code page cannot hold (the platform would give one for
-// each half of its surrogate pair).
-std::u16string withoutSupplementaryCharacters(std::u16string text) {
-    std::size_t to = 0;
-    for (std::size_t from = 0; from < text.size(); ++from) {
-        if (textio::startsSurrogatePair(text, from)) {
-            text[to++] = u'?';
-            ++from;
-        } else {
-            text[to++] = text[from];
-        }
-    }
-    text.resize(to);
-    return text;
-}
-
 // Where a piece of at most kPieceUnits starting at begin ends, never between
 // the two halves of a surrogate pair.
 std::size_t pieceEnd(std::u16string_view text, std::size_t begin) {
     std::size_t end = std::min(text.size(), begin + kPieceUnits);
     if (end < text.size() && end > begin + 1 && textio::isHighSurrogate(text[end - 1])) --end;
     return end;
+}
+
+// A console starts a new line at a line feed by itself.
+bool writeToConsole(HANDLE console, std::u16string_view text) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = pieceEnd(text, begin);
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data() + begin, static_cast<DWORD>(end - begin), &written,
+                           nullptr) ||
+            written == 0) {
+            return false;
+        }
+        begin += std::min<std::size_t>(written, end - begin);
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,60 +46,25 @@ std::vector<std::string> utf8Arguments(int argc, const wchar_t* const* argv) {
     return args;
 }
 
-std::string textInCodePage(std::string_view utf8, UINT codePage) {
-    std::u16string text = utf16WithCrLf(utf8);
-    if (codePage == CP_UTF8) {
-        // A system set to UTF-8 takes the text as it is (and the platform
-        // allows no default character for it).
-        std::string out;
-        textio::appendUtf16AsUtf8(text, out);
-        return out;
-    }
-    if (codePage != kGb18030) text = withoutSupplementaryCharacters(std::move(text));
-    std::string out;
-    for (std::size_t begin = 0; begin < text.size();) {
-        const std::size_t end = pieceEnd(text, begin);
-        const auto* wide = reinterpret_cast<const wchar_t*>(text.data() + begin);
-        const int size = static_cast<int>(end - begin);
-        const int needed =
-            WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, size, nullptr, 0, "?", nullptr);
-        if (needed > 0) {
-            const std::size_t start = out.size();
-            out.resize(start + static_cast<std::size_t>(needed));
-            const int written = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, size,
-                                                    out.data() + start, needed, "?", nullptr);
-            out.resize(start + static_cast<std::size_t>(std::max(written, 0)));
-        }
-        begin = end;
-    }
-    return out;
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-StandardHandleSink::StandardHandleSink(HANDLE handle) : handle_(handle) {
-    DWORD mode = 0;
-    console_ = handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+StandardHandleSink::StandardHandleSink(HANDLE handle, OutputEncoding encoding)
+    : handle_(handle), console_(isConsole(handle)), encoding_(encoding) {
+    if (!console_ && encoding == OutputEncoding::Cp932) codec_ = textio::makeCp932Codec();
 }
 
 bool StandardHandleSink::write(std::string_view utf8) {
     if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return false;
-    return console_ ? writeToConsole(utf8) : writeBytes(textInCodePage(utf8, GetACP()));
-}
-
-bool StandardHandleSink::writeToConsole(std::string_view utf8) {
-    // A console starts a new line at a line feed by itself.
-    std::u16string text;
-    textio::appendUtf8AsUtf16(utf8, text);
-    for (std::size_t begin = 0; begin < text.size();) {
-        const std::size_t end = pieceEnd(text, begin);
-        DWORD written = 0;
-        if (!WriteConsoleW(handle_, text.data() + begin, static_cast<DWORD>(end - begin), &written,
-                           nullptr) ||
-            written == 0) {
-            return false;
-        }
-        begin += std::min<std::size_t>(written, end - begin);
+    if (console_) {
+        std::u16string text;
+        textio::appendUtf8AsUtf16(utf8, text);
+        return writeToConsole(handle_, text);
     }
-    return true;
+    if (!codec_) return writeBytes(utf8);
+    return writeBytes(textInEncoding(utf8, encoding_, *codec_));
 }
 
 bool StandardHandleSink::writeBytes(std::string_view bytes) {
@@ -128,6 +75,24 @@ bool StandardHandleSink::writeBytes(std::string_view bytes) {
         bytes.remove_prefix(written);
     }
     return true;
+}
+
+ConsoleRecordBuffer::~ConsoleRecordBuffer() {
+    shown_.clear();
+    text_.finish(shown_);
+    writeToConsole(console_, shown_);
+}
+
+ConsoleRecordBuffer::int_type ConsoleRecordBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+std::streamsize ConsoleRecordBuffer::xsputn(const char* s, std::streamsize n) {
+    shown_.clear();
+    text_.decode(std::string_view(s, static_cast<std::size_t>(n)), shown_);
+    return writeToConsole(console_, shown_) ? n : 0;
 }
 
 }  // namespace numvora::cli

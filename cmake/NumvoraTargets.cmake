@@ -1,19 +1,24 @@
 # Settings shared by every target of the project.
 
-# Warnings as errors, and UTF-8 source and execution character sets on MSVC
-# (Qt adds /utf-8 only to targets that link it; the Japanese literals of the
+# Warnings, as errors where NUMVORA_WERROR asks (./test and its gates do; a
+# user's or a packager's build with another compiler's new warnings must not
+# stop), and UTF-8 source and execution character sets on MSVC (Qt adds
+# /utf-8 only to targets that link it; the Japanese literals of the
 # toolkit-free targets need it too).
 function(numvora_target_defaults target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX /utf-8 /permissive-)
+    target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive- $<$<BOOL:${NUMVORA_WERROR}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${NUMVORA_WERROR}>:-Werror>)
   endif()
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
 endfunction()
 
 # A GoogleTest program run by CTest as one test, with a timeout so that a
-# hang cannot stall the run.
+# hang cannot stall the run.  A program that skips a case (GTEST_SKIP) is
+# reported as skipped, not passed, and every test is labelled with its
+# folder (classify, textio, cli, tests/robustness, ...) so that a gate can
+# pick the folders it checks.
 function(numvora_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -27,21 +32,15 @@ function(numvora_add_gtest name)
   numvora_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${folder}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [0-9]+ test")
 endfunction()
 
-# A cross-built Windows program finds Qt's Japanese translations (OK,
-# キャンセル, はい, いいえ) in translations/ beside it; they are the build
-# machine's own, from the same Qt version (Debian's qt6-translations-l10n).
+# A cross-built Windows program carries Qt's Japanese translations (OK,
+# キャンセル, はい, いいえ) inside it (ui/CMakeLists.txt): the build machine's
+# own, from the same Qt version (Debian's qt6-translations-l10n).
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   find_file(NUMVORA_QTBASE_JA qtbase_ja.qm PATHS /usr/share/qt6/translations
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 endif()
-function(numvora_qt_translations_beside target)
-  if(NUMVORA_QTBASE_JA)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:${target}>/translations"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${NUMVORA_QTBASE_JA}"
-              "$<TARGET_FILE_DIR:${target}>/translations/qtbase_ja.qm")
-  endif()
-endfunction()

@@ -5,22 +5,36 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace numvora::textio {
 
 struct WriteOutcome {
     bool ok = false;
-    std::string reason;  // UTF-8, plain words, when !ok
+    std::string reason;  // UTF-8, plain words, when !ok: the system's own where it has them
+    // Why, when !ok: an errno value (generic category) on Linux, a Win32
+    // error (system category) on Windows; empty when no call failed.
+    std::error_code error;
 };
 
-// Writes bytes to a temporary file in the target's folder, then renames it
-// over the target, keeping the replaced file's permissions and owner.  A
-// symbolic link stays a link: the file it leads to (through any chain of
-// links) is the one replaced.  Where no new file can be made in the folder
-// (no right to write there), or the new file could not be given the old
-// one's owner, an existing writable file is written in place instead, which
-// a failure leaves cut short.  Every failure is reported, and the temporary
-// file removed.
+// Writes bytes over target so that a failure leaves target as it was.
+//
+// A plain file is replaced: the bytes go to a temporary file in the
+// target's folder, which is given the old file's owner, permissions, ACL and
+// extended attributes (on Windows: ReplaceFileW keeps its ACL, attributes
+// and creation time) and then renamed over it.  A symbolic link stays a
+// link: the file it leads to (through any chain of links) is the one saved.
+//
+// Where replacing would change what the file is, it is written in place
+// instead: a FIFO or a device, a file with more than one hard link, a file
+// whose folder takes no new file, or whose owner, ACL or attributes a new
+// file could not keep.  Written in place, a plain file is first given room
+// for the new bytes and its old bytes are kept aside, so that a failed write
+// puts them back.
+//
+// A file that the writer may not write is not replaced ("Permission
+// denied"), as a shell's >> would refuse it.  Every failure is reported, and
+// the temporary file removed.
 WriteOutcome writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace numvora::textio

@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-WriteOutcome failure(std::string reason) { return WriteOutcome{false, std::move(reason)}; }
+WriteOutcome failure(std::string reason) { return WriteOutcome{false, std::move(reason), {}}; }
 
 }  // namespace
 
@@ -23,6 +23,8 @@ ReplacedCharacters encodeResultLinesReplacing(std::span<const std::u16string> li
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto first = encodeReplacingUnholdable(codec, lines[i], out, &replaced.count);
         if (first && replaced.first.empty()) {
+            replaced.line = i + 1;
+            replaced.character = first->character;
             replaced.first = "line " + std::to_string(i + 1) + " holds the character " +
                              codePointName(first->character) + ", which code page 932 cannot hold";
         }
@@ -34,7 +36,7 @@ ReplacedCharacters encodeResultLinesReplacing(std::span<const std::u16string> li
 WriteOutcome encodeResultLines(std::span<const std::u16string> lines, Cp932Codec& codec, std::string& out) {
     const ReplacedCharacters replaced = encodeResultLinesReplacing(lines, codec, out);
     if (replaced.count > 0) return failure(replaced.first);
-    return WriteOutcome{true, {}};
+    return WriteOutcome{true, {}, {}};
 }
 
 WriteOutcome saveResultLines(const fs::path& target, std::span<const std::u16string> lines,

@@ -21,7 +21,9 @@ WriteOutcome encodeResultLines(std::span<const std::u16string> lines, Cp932Codec
 // character of a UTF-8 or UTF-16 file).
 struct ReplacedCharacters {
     std::size_t count = 0;
-    std::string first;  // UTF-8, plain words naming the first one and its line
+    std::string first;       // UTF-8, plain words naming the first one and its line
+    std::size_t line = 0;    // of the first one, counted from 1
+    char32_t character = 0;  // the first one
 };
 
 // As encodeResultLines, but each such character is written as "?", so that

@@ -211,6 +211,26 @@ TEST(CheckCommand, ExitStatusAndArgumentErrors) {
     }
 }
 
+// The encoding that the platform's start writes the help and the messages
+// in, where they share a file with the records.
+TEST(CheckCommand, OutputEncodingOfTheArguments) {
+    const struct {
+        std::vector<std::string> args;
+        OutputEncoding encoding;
+    } cases[] = {
+        {{}, OutputEncoding::Utf8},
+        {{"a.txt", "--encoding", "cp932", "-"}, OutputEncoding::Cp932},
+        {{"--encoding=cp932", "--help"}, OutputEncoding::Cp932},
+        {{"--encoding", "cp932", "--encoding", "utf-8"}, OutputEncoding::Utf8},
+        {{"--", "--encoding=cp932"}, OutputEncoding::Utf8},  // a file's name
+        // Arguments that cannot be read choose nothing.
+        {{"--encoding", "cp932", "--verbose"}, OutputEncoding::Utf8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputEncodingOf(c.args), c.encoding) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
@@ -233,6 +253,18 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
         EXPECT_LT(columns, 80u) << line;
     }
     EXPECT_LE(count, 24);
+}
+
+// Every cause of exit status 2 is in the help's list of statuses, the
+// characters written as "?" and messages that could not be written too.
+TEST(CheckCommand, HelpNamesEveryCauseOfExitStatusTwo) {
+    const std::string help = run({"--help"}).out;
+    const std::size_t statuses = help.find("Exit status:");
+    ASSERT_NE(statuses, std::string::npos) << help;
+    for (const char* cause : {"could not be read", "was the output file", "written as \"?\"",
+                              "messages could not be written", "memory ran out", "arguments"}) {
+        EXPECT_NE(help.find(cause, statuses), std::string::npos) << cause;
+    }
 }
 
 // The help is text for people and goes to its own stream; the records'
@@ -303,10 +335,15 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
         {{}, std::string(40000, '7'), std::string(40000, '7') + " → エラー\n"},
         {{}, std::string(3000000, '7'), std::string(3000000, '7') + " → エラー\n"},
         {{"--encoding", "cp932"}, kanji, kanji + " \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"},
-        {{"--format", "csv"}, std::string(40000, '7'), "\"" + std::string(40000, '7') + "\",エラー\n"},
+        // A quote put before a long string with append, not with
+        // `"\"" + std::string(...)`: g++ 12 at -O3 warns of a memcpy overlap
+        // inside that insert that cannot happen (-Wrestrict, GCC bug 105329).
+        {{"--format", "csv"},
+         std::string(40000, '7'),
+         std::string(1, '"').append(40000, '7') + "\",エラー\n"},
         {{"--format", "csv"},
          std::string(3000000, '7') + "\",",
-         "\"" + std::string(3000000, '7') + "\"\",\",エラー\n"},
+         std::string(1, '"').append(3000000, '7') + "\"\",\",エラー\n"},
     };
     for (const auto& c : overLimit) {
         const Result r = run(c.args, "x\r\n" + c.line + "\r\n09012345678\r\n");

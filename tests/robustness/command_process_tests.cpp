@@ -38,7 +38,8 @@ protected:
     void SetUp() override {
         folder_ =
             fs::temp_directory_path() /
-            ("numvora-process-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("numvora-process-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -68,16 +69,17 @@ protected:
 
 // Sanitizers add memory of their own: the bound holds for a plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPlainBuild = false;
+#define NUMVORA_PLAIN_BUILD 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kPlainBuild = false;
+#define NUMVORA_PLAIN_BUILD 0
 #else
-constexpr bool kPlainBuild = true;
+#define NUMVORA_PLAIN_BUILD 1
 #endif
 #else
-constexpr bool kPlainBuild = true;
+#define NUMVORA_PLAIN_BUILD 1
 #endif
+constexpr bool kPlainBuild = NUMVORA_PLAIN_BUILD == 1;
 
 // Peak memory stays bounded by a constant, however long the line: from an
 // endless /dev/zero (stopped after a while), a pipe of 300 MB of zeros and a
@@ -159,8 +161,9 @@ struct Child {
     int out = -1;  // its standard output, to read
 };
 
-// Starts the command with pipes on standard input and output.
-Child start(const std::vector<std::string>& args, int outputFlags = 0) {
+// Starts the command with pipes on standard input and output; with
+// errorsToo, standard error goes into the output's pipe as well (2>&1).
+Child start(const std::vector<std::string>& args, int outputFlags = 0, bool errorsToo = false) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -170,6 +173,7 @@ Child start(const std::vector<std::string>& args, int outputFlags = 0) {
     if (child.pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
+        if (errorsToo) dup2(out[1], 2);
         close(in[1]);
         close(out[0]);
         std::vector<char*> argv{const_cast<char*>(kCommand.c_str())};
@@ -230,6 +234,99 @@ TEST_F(CommandProcess, ANonBlockingOutputThatFillsIsWaitedFor) {
     EXPECT_EQ(out.size(), 100000 * kTokaiRecord.size());
     EXPECT_TRUE(out.ends_with(kTokaiRecord));
 }
+
+// Standard error is written as standard output is: a non-blocking pipe
+// that both share (2>&1), read only once it is full, gets every message and
+// every record, the bytes of a run into a file.
+TEST_F(CommandProcess, ANonBlockingStandardErrorThatFillsIsWaitedFor) {
+    std::string input;
+    for (int i = 0; i < 50000; ++i) input += i % 2 == 0 ? "09012345678\r\n" : "x\r\n";
+    const fs::path file = write("numbers.txt", input);
+    const Shell blocking = shell("$CHECK " + file.string() + " > all.txt 2>&1");
+    ASSERT_EQ(blocking.status, 1);
+    const std::string expected = fileBytes(folder_ / "all.txt");
+
+    Child child = start({file.string()}, O_NONBLOCK, true);
+    close(child.in);
+    child.in = -1;
+    int waiting = 0;
+    for (int rounds = 0; rounds < 1000 && waiting < 65536; ++rounds) {
+        ioctl(child.out, FIONREAD, &waiting);
+        usleep(2000);
+    }
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got; (got = read(child.out, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_EQ(finish(child), 1);
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected) << "the bytes differ from those of a blocking run";
+}
+
+// A standard error that cannot be written fails the run with exit 2, as
+// coreutils' tools do, with no message (there is nowhere to write one); the
+// records still go out.  A run with nothing to say is not failed by it.
+TEST_F(CommandProcess, AStandardErrorThatCannotBeWrittenIsExitStatusTwo) {
+    write("mixed.txt", "09012345678\nx\n09012345678\n");
+    write("good.txt", "09012345678\n");
+    const std::string mixedRecords = kTokaiRecord + "x → エラー\n" + kTokaiRecord;
+    const struct {
+        std::string script;
+        int status;
+        std::string records;
+    } cases[] = {
+        {"$CHECK mixed.txt > out.txt 2>/dev/full", 2, mixedRecords},
+        {"$CHECK mixed.txt > out.txt 2>&-", 2, mixedRecords},
+        {"$CHECK good.txt > out.txt 2>/dev/full", 0, kTokaiRecord},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder_ / "out.txt");
+        const Shell run = shell(c.script);
+        EXPECT_EQ(run.status, c.status) << c.script;
+        EXPECT_EQ(fileBytes(folder_ / "out.txt"), c.records) << c.script;
+    }
+}
+
+// Threads that cannot be made (a limit on processes, or an address space
+// too small for a thread's stack) leave the command its one thread, which
+// writes the same bytes: a file of many pieces, and a single line piped in
+// under `ulimit -v 50000`.  Only in a plain build: the sanitizers' own
+// threads and address space do not fit under these limits.
+#if NUMVORA_PLAIN_BUILD
+TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
+    std::string input;
+    for (int i = 0; i < 40000; ++i)
+        input += i % 7 == 0 ? "x\r\n" : "0801950123" + std::to_string(i % 10) + "\r\n";
+    write("numbers.txt", input);
+    // A limit on processes does not bind root: as root, the user nobody runs
+    // a copy of the command under it, from a folder that it may enter.  The
+    // shell opens every file, so that their permissions do not matter.
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    fs::copy_file(kCommand, folder_ / "numvora-check");
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    const struct {
+        const char* name;
+        std::string before;  // what feeds the command
+        std::string limit;
+        std::string args;
+    } cases[] = {
+        {"process limit", "", asUser + "prlimit --nproc=1 ", "< numbers.txt"},
+        {"address space", "", "prlimit --as=51200000 ", "< numbers.txt"},
+        {"one line piped in, address space", "echo 09012345678 | ", "prlimit --as=51200000 ", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string command = "./numvora-check --encoding cp932 " + c.args;
+        const Shell free = shell(c.before + command + " > free.out 2> free.err");
+        const Shell limited = shell(c.before + c.limit + command + " > limited.out 2> limited.err");
+        EXPECT_EQ(limited.status, free.status) << c.name << ": " << limited.err;
+        EXPECT_FALSE(fileBytes(folder_ / "free.out").empty()) << c.name;
+        EXPECT_TRUE(fileBytes(folder_ / "limited.out") == fileBytes(folder_ / "free.out")) << c.name;
+        const std::string messages = fileBytes(folder_ / "limited.err");
+        EXPECT_TRUE(messages == fileBytes(folder_ / "free.err")) << c.name << ": " << messages.substr(0, 200);
+    }
+}
+#endif
 
 // A failed write says why, as other tools do, and the help too.
 TEST_F(CommandProcess, OutputFailuresSayWhy) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QDir>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 // Fails the writes it is told to, in turn; keeps what the others write.
 class FailingFileSystem final : public FileSystem {
 public:
-    std::deque<std::string> failures;  // reasons of the next writes to fail
+    std::deque<textio::WriteOutcome> failures;  // of the next writes to fail
     std::map<fs::path, std::string> written;
     std::vector<fs::path> tried;
 
@@ -36,12 +37,12 @@ public:
     textio::WriteOutcome write(const fs::path& path, std::string_view bytes) override {
         tried.push_back(path);
         if (!failures.empty()) {
-            std::string reason = std::move(failures.front());
+            textio::WriteOutcome failure = std::move(failures.front());
             failures.pop_front();
-            return {false, std::move(reason)};
+            return failure;
         }
         written[path] = std::string(bytes);
-        return {true, {}};
+        return {true, {}, {}};
     }
 };
 
@@ -60,12 +61,38 @@ protected:
 
 using enum PromptKind;
 
+textio::WriteOutcome failedWith(std::errc error) {
+    const std::error_code code = std::make_error_code(error);
+    return {false, code.message(), code};
+}
+
 TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
-    for (const char* reason : {"No space left on device", "Read-only file system", "Permission denied"}) {
-        SCOPED_TRACE(reason);
+    struct Case {
+        textio::WriteOutcome failure;
+        QString said;
+    };
+    // The reasons a save meets in practice are the program's own Japanese
+    // words; any other reason is as the system gives it.
+    const Case cases[] = {
+        {failedWith(std::errc::no_space_on_device), QStringLiteral("ディスクの空き領域が足りません。")},
+        {failedWith(std::errc::read_only_file_system),
+         QStringLiteral("読み取り専用のファイルシステムです。")},
+        {failedWith(std::errc::permission_denied), QStringLiteral("書き込む権限がありません。")},
+        {failedWith(std::errc::is_a_directory), QStringLiteral("同じ名前のフォルダーがあります。")},
+        {failedWith(std::errc::filename_too_long), QStringLiteral("ファイル名が長すぎます。")},
+        {failedWith(std::errc::too_many_links), QStringLiteral("リンクが多すぎます。")},
+        {failedWith(std::errc::io_error),
+         QString::fromStdString(std::make_error_code(std::errc::io_error).message())},
+        // A Windows error's message is the system's own, in its language.
+        {{false, "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
+          std::error_code(32, std::system_category())},
+         QStringLiteral("プロセスはファイルにアクセスできません。別のプロセスが使用中です。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure.reason);
         prompts.clearRecords();
         files = FailingFileSystem{};
-        files.failures = {reason};
+        files.failures = {c.failure};
         prompts.thenAnswer(true).thenChoose("/program/list").thenChoose("/documents/list");
         EXPECT_TRUE(run());
 
@@ -75,7 +102,7 @@ TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
         EXPECT_EQ(prompts.records()[2].text,
                   QStringLiteral("保存できませんでした。\r\n") +
                       QDir::toNativeSeparators(QStringLiteral("/program/list.txt")) + QStringLiteral("\r\n") +
-                      QString::fromUtf8(reason))
+                      c.said)
             << "the name as the system writes names";
         EXPECT_EQ(files.tried, (std::vector<fs::path>{"/program/list.txt", "/documents/list.txt"}));
         EXPECT_FALSE(files.written.contains("/program/list.txt"));
@@ -85,7 +112,7 @@ TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
 }
 
 TEST_F(SaveFlowSeam, FailingAgainAndAgainStillAsksUntilTheUserGivesUp) {
-    files.failures = {"No space left on device", "No space left on device"};
+    files.failures = {failedWith(std::errc::no_space_on_device), failedWith(std::errc::no_space_on_device)};
     prompts.thenAnswer(true).thenChoose("/program/a").thenChoose("/program/b").thenCancelDialog();
     EXPECT_FALSE(run());
     std::vector<PromptKind> kinds;

@@ -7,19 +7,33 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <acl/libacl.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/acl.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+
 #include <csignal>
+#include <cstring>
 #endif
 
 #include "tests/support/file_bytes.h"
@@ -48,9 +62,11 @@ const std::string kNew = "08012345678 \x81\xA8 KDDI\r\n";
 class AtomicWrite : public testing::Test {
 protected:
     void SetUp() override {
+        // A name of this run's own, for runs side by side on one machine.
         folder_ =
             fs::temp_directory_path() /
-            ("numvora-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("numvora-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(std::random_device()()));
         removeFolder();
         fs::create_directories(folder_);
     }
@@ -108,7 +124,8 @@ std::optional<WriteOutcome> writeAsAnotherUser(const fs::path& folder,
             _exit(3);
         }
         const WriteOutcome outcome = write();
-        const std::string message = (outcome.ok ? "1" : "0") + outcome.reason;
+        const std::string message =
+            (outcome.ok ? "1 " : "0 ") + std::to_string(outcome.error.value()) + ' ' + outcome.reason;
         const bool sent =
             ::write(channel[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
         _exit(sent ? 0 : 4);
@@ -121,7 +138,10 @@ std::optional<WriteOutcome> writeAsAnotherUser(const fs::path& folder,
     int status = 0;
     waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) return std::nullopt;
-    return WriteOutcome{message[0] == '1', message.substr(1)};
+    std::size_t errorEnd = message.find(' ', 2);
+    const int error = std::stoi(message.substr(2, errorEnd - 2));
+    return WriteOutcome{message[0] == '1', message.substr(errorEnd + 1),
+                        error != 0 ? std::error_code(error, std::generic_category()) : std::error_code()};
 }
 
 struct FileFacts {
@@ -212,21 +232,28 @@ TEST_F(AtomicWrite, ALinkToNothingCreatesItsTargetAndALoopFails) {
 }
 
 TEST_F(AtomicWrite, ReplacingAFileKeepsItsPermissionsAndOwner) {
-    const fs::path target = folder_ / "carriL.txt";
-    writeBytes(target, kOld);
-    fs::permissions(target, fs::perms(0604));
-    // Root's save of another user's file leaves it theirs.
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
-    }
-    const FileFacts before = factsOf(target);
+    // Root may write a write-protected file, and saves it as any other.
+    std::vector<fs::perms> modes{fs::perms(0604)};
+    if (geteuid() == 0) modes.push_back(fs::perms(0444));
+    for (const fs::perms mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const fs::path target = folder_ / "carriL.txt";
+        fs::remove(target);
+        writeBytes(target, kOld);
+        fs::permissions(target, mode);
+        // Root's save of another user's file leaves it theirs.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        }
+        const FileFacts before = factsOf(target);
 
-    const WriteOutcome outcome = writeFileAtomically(target, kNew);
-    ASSERT_TRUE(outcome.ok) << outcome.reason;
-    EXPECT_EQ(fileBytes(target), kNew);
-    const FileFacts after = factsOf(target);
-    EXPECT_NE(after.inode, before.inode) << "replaced by a rename";
-    EXPECT_EQ(after, (FileFacts{after.inode, before.owner, before.group, before.mode}));
+        const WriteOutcome outcome = writeFileAtomically(target, kNew);
+        ASSERT_TRUE(outcome.ok) << outcome.reason;
+        EXPECT_EQ(fileBytes(target), kNew);
+        const FileFacts after = factsOf(target);
+        EXPECT_NE(after.inode, before.inode) << "replaced by a rename";
+        EXPECT_EQ(after, (FileFacts{after.inode, before.owner, before.group, before.mode}));
+    }
 }
 
 // The folder's permissions are real: as root the writes run as the user
@@ -246,11 +273,14 @@ TEST_F(AtomicWrite, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlace) {
         {"writable file, closed folder: in place", false, fs::perms(0666), true, {}},
         {"read-only file, closed folder", false, fs::perms(0444), false, denied},
         {"no file yet, closed folder", false, std::nullopt, false, denied},
+        // Only the file's permissions can refuse it here, as >> would.
+        {"read-only file, open folder", true, fs::perms(0444), false, denied},
         // Replaced by a new file, it would become the writer's own.
         {"someone else's writable file, open folder: in place", true, fs::perms(0666), true, {}},
     };
     for (const Case& c : cases) {
-        if (!root && c.folderWritable) continue;  // a file of another user needs root to make
+        // A writable file of another user needs root to make.
+        if (!root && c.folderWritable && c.saved) continue;
         SCOPED_TRACE(c.what);
         removeFolder();
         const fs::path folder = folder_ / "closed";
@@ -281,7 +311,7 @@ TEST_F(AtomicWrite, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlace) {
     }
 }
 
-TEST_F(AtomicWrite, AFailedWriteInPlaceIsReported) {
+TEST_F(AtomicWrite, AFailedWriteInPlaceIsReportedAndLeavesTheOldFile) {
     const bool root = geteuid() == 0;
     const fs::path folder = folder_ / "closed";
     fs::create_directories(folder);
@@ -307,11 +337,313 @@ TEST_F(AtomicWrite, AFailedWriteInPlaceIsReported) {
     if (!outcome) GTEST_SKIP() << "this process cannot write as another user";
     EXPECT_FALSE(outcome->ok);
     EXPECT_EQ(outcome->reason, std::make_error_code(std::errc::file_too_large).message());
+    EXPECT_EQ(outcome->error, std::errc::file_too_large);
+    EXPECT_EQ(fileBytes(target), kOld) << "the old bytes are put back";
     fs::permissions(folder, fs::perms(0755));
     EXPECT_EQ(entries(folder), std::vector<fs::path>{"carriL.txt"});
 }
 
-#endif  // symbolic links, owners and folder permissions: POSIX only
+TEST_F(AtomicWrite, AFifoIsWrittenInPlaceNeverReplaced) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> links;  // saved onto the first; each leads to the next, the last to the FIFO
+        bool reader;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a FIFO with a reader", {}, true, true},
+        {"a FIFO through a chain of two links", {"first.txt", "second.txt"}, true, true},
+        // Waiting for a reader would hang the save.
+        {"a FIFO that nobody reads", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeFolder();
+        fs::create_directories(folder_);
+        const fs::path fifo = folder_ / "pipe";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        std::string pointsTo = "pipe";
+        for (auto link = c.links.rbegin(); link != c.links.rend(); ++link) {
+            fs::create_symlink(pointsTo, folder_ / *link);
+            pointsTo = *link;
+        }
+        const fs::path target = folder_ / pointsTo;
+        // Read and write, so that opening it waits for no one.
+        const int reader = c.reader ? open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+        ASSERT_EQ(reader >= 0, c.reader);
+
+        const WriteOutcome outcome = writeFileAtomically(target, kNew);
+        EXPECT_EQ(outcome.ok, c.saved) << outcome.reason;
+        struct stat after {};
+        ASSERT_EQ(lstat(fifo.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "still the FIFO";
+        if (c.reader) {
+            std::string received(kNew.size() + 16, '\0');
+            const ssize_t count = read(reader, received.data(), received.size());
+            received.resize(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+            EXPECT_EQ(received, kNew) << "the reader gets the list";
+            close(reader);
+        } else {
+            EXPECT_EQ(outcome.error, std::errc::no_such_device_or_address);
+        }
+        for (const std::string& link : c.links) EXPECT_TRUE(fs::is_symlink(folder_ / link)) << link;
+        EXPECT_EQ(entries(folder_).size(), c.links.size() + 1) << "no temporary file is left";
+    }
+}
+
+TEST_F(AtomicWrite, AFifoWhoseReaderLeavesIsAFailureNotTheEndOfTheProgram) {
+    const fs::path fifo = folder_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Takes a little of the list, then goes away while the rest is written.
+    std::thread leaving([reader] {
+        pollfd ready{reader, POLLIN, 0};
+        poll(&ready, 1, 10000);
+        char some[4096];
+        [[maybe_unused]] const ssize_t taken = read(reader, some, sizeof some);
+        close(reader);
+    });
+    const WriteOutcome outcome = writeFileAtomically(fifo, std::string(std::size_t{1} << 20, 'x'));
+    leaving.join();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, std::errc::broken_pipe) << outcome.reason;
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE is left to end the program";
+}
+
+TEST_F(AtomicWrite, AFileWithMoreThanOneLinkIsWrittenInPlace) {
+    const fs::path target = folder_ / "carriL.txt";
+    const fs::path other = folder_ / "other name.txt";
+    writeBytes(target, kOld);
+    fs::create_hard_link(target, other);
+    const FileFacts before = factsOf(target);
+
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+    EXPECT_EQ(fileBytes(other), kNew) << "every name shows the new list";
+    EXPECT_EQ(factsOf(target), before) << "the same file";
+    EXPECT_EQ(fs::hard_link_count(target), 2U);
+}
+
+// Cases that need what not every machine offers run as ctest tests of their
+// own, so that a skip there shows as one.
+class AtomicWriteWhereSupported : public AtomicWrite {};
+
+TEST_F(AtomicWriteWhereSupported, ADeviceNodeIsWrittenInPlaceNeverReplaced) {
+    // A node like /dev/null's, made here rather than touching the real one.
+    const fs::path device = folder_ / "null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here (needs root): " << std::strerror(errno);
+    fs::create_symlink("null", folder_ / "carriL.txt");
+    struct stat before {};
+    ASSERT_EQ(lstat(device.c_str(), &before), 0);
+
+    const WriteOutcome outcome = writeFileAtomically(folder_ / "carriL.txt", kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    struct stat after {};
+    ASSERT_EQ(lstat(device.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode)) << "still the device";
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(entries(folder_), (std::vector<fs::path>{"carriL.txt", "null"}));
+}
+
+std::string aclText(const fs::path& path) {
+    const acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (acl == nullptr) return "no ACL: " + std::string(std::strerror(errno));
+    char* text = acl_to_any_text(acl, nullptr, ',', 0);
+    std::string result = text != nullptr ? text : "unreadable";
+    acl_free(text);
+    acl_free(acl);
+    return result;
+}
+
+std::string attribute(const fs::path& path, const char* name) {
+    char value[64];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size >= 0 ? std::string(value, static_cast<std::size_t>(size)) : "none";
+}
+
+TEST_F(AtomicWriteWhereSupported, AReplacedFileKeepsItsAclAndExtendedAttributes) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    fs::permissions(target, fs::perms(0640));
+    // A named user who may write, a group that may do nothing.
+    const acl_t acl = acl_from_text("u::rw-,u:nobody:rw-,g::---,m::rw-,o::---");
+    ASSERT_NE(acl, nullptr);
+    const bool aclSet = acl_set_file(target.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    const int aclError = errno;
+    acl_free(acl);
+    if (!aclSet) GTEST_SKIP() << "this file system takes no ACL: " << std::strerror(aclError);
+    if (setxattr(target.c_str(), "user.numvora.origin", "export", 6, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attribute: " << std::strerror(errno);
+    const std::string aclBefore = aclText(target);
+    const FileFacts before = factsOf(target);
+
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+    EXPECT_EQ(aclText(target), aclBefore);
+    EXPECT_EQ(attribute(target, "user.numvora.origin"), "export");
+    const FileFacts after = factsOf(target);
+    EXPECT_EQ(after, (FileFacts{after.inode, before.owner, before.group, before.mode}));
+    EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"});
+}
+
+// A tmpfs of a few pages, filled up, mounted for the test and gone after it.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& where) : where_(where) {
+        fs::create_directories(where_);
+        mounted_ =
+            mount("numvora-test", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") == 0;
+        error_ = errno;
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~SmallFileSystem() {
+        if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    int error() const { return error_; }
+    // Takes every free block.
+    void fill() const {
+        const int fd = open((where_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST_F(AtomicWriteWhereSupported, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
+    std::string old;
+    for (int i = 0; old.size() < 60000; ++i)
+        old += "0901234" + std::to_string(1000 + i % 9000) + " \x81\xA8 KDDI\r\n";
+    struct Case {
+        const char* what;
+        bool hardLink;  // otherwise: a closed folder, written as another user
+        std::size_t newSize;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a longer list over a file with two links", true, 3 * old.size(), false},
+        {"a longer list in a folder that cannot be written", false, 3 * old.size(), false},
+        // In place, a shorter list needs no room that the old one lacked.
+        {"a shorter list over a file with two links", true, old.size() / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeFolder();
+        const fs::path mountPoint = folder_ / "small";
+        const SmallFileSystem small(mountPoint);
+        if (!small.mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs root): " << std::strerror(small.error());
+        const fs::path folder = mountPoint / "lists";
+        fs::create_directories(folder);
+        const fs::path target = folder / "carriL.txt";
+        writeBytes(target, old);
+        fs::permissions(target, fs::perms(0666));
+        if (c.hardLink) fs::create_hard_link(target, folder / "other name.txt");
+        small.fill();
+        fs::permissions(folder, c.hardLink ? fs::perms(0755) : fs::perms(0555));
+        std::string bytes(c.newSize, 'n');
+
+        const auto outcome =
+            c.hardLink ? std::optional<WriteOutcome>(writeFileAtomically(target, bytes))
+                       : writeAsAnotherUser(folder, [&] { return writeFileAtomically(target, bytes); });
+        if (!outcome) GTEST_SKIP() << "this process cannot write as another user";
+        EXPECT_EQ(outcome->ok, c.saved) << outcome->reason;
+        if (c.saved) {
+            EXPECT_EQ(fileBytes(target), bytes);
+        } else {
+            EXPECT_EQ(outcome->error, std::errc::no_space_on_device);
+            EXPECT_EQ(outcome->reason, std::make_error_code(std::errc::no_space_on_device).message());
+            EXPECT_TRUE(fileBytes(target) == old) << "the old list, byte for byte";
+        }
+        fs::permissions(folder, fs::perms(0755));
+        EXPECT_EQ(entries(folder).size(), c.hardLink ? 2U : 1U) << "no temporary file is left";
+    }
+}
+
+#endif  // links, owners, permissions, special files and ACLs: POSIX only
+
+#ifdef _WIN32
+
+FILETIME creationTime(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) << path;
+    return data.ftCreationTime;
+}
+
+TEST_F(AtomicWrite, ReplacingAFileKeepsItsHiddenAttributeAndCreationTime) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    {
+        // Created in 2001, long before the save.
+        HANDLE file = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME longAgo{0xC89DC000, 0x01C07385};
+        EXPECT_TRUE(SetFileTime(file, &longAgo, nullptr, nullptr));
+        CloseHandle(file);
+    }
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const FILETIME created = creationTime(target);
+    // Wine on Linux reports the inode's birth, which nothing can set.
+    const bool creationTimeSettable =
+        created.dwLowDateTime == 0xC89DC000 && created.dwHighDateTime == 0x01C07385;
+
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U) << "still hidden";
+    if (creationTimeSettable) {
+        const FILETIME after = creationTime(target);
+        EXPECT_EQ(after.dwLowDateTime, created.dwLowDateTime);
+        EXPECT_EQ(after.dwHighDateTime, created.dwHighDateTime);
+    } else {
+        std::cout << "the creation time is not compared: this file system sets none\n";
+    }
+    EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+}
+
+TEST_F(AtomicWrite, AFileAnotherProgramHoldsOpenIsNotSavedAndTheSystemSaysWhy) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    // Held as an editor or a spreadsheet holds a file: shared with no one.
+    HANDLE held =
+        CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    CloseHandle(held);
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
+    wchar_t expected[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        ERROR_SHARING_VIOLATION, 0, expected, 512, nullptr);
+    ASSERT_GT(length, 0U);
+    std::wstring message(expected, length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    EXPECT_EQ(fs::path(std::u8string(outcome.reason.begin(), outcome.reason.end())).wstring(), message)
+        << "the system's own message, not an errno's";
+    EXPECT_EQ(fileBytes(target), kOld);
+    EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+}
+
+#endif  // Windows
 
 }  // namespace
 }  // namespace numvora::textio

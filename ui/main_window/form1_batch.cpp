@@ -2,7 +2,6 @@
 // steps themselves are in batch_check.cpp; here they meet the two windows.
 #include <filesystem>
 #include <optional>
-#include <string>
 
 #include <QList>
 #include <QMimeData>
@@ -10,6 +9,7 @@
 
 #include "textio/text_codec.h"
 #include "ui/main_window/batch_check.h"
+#include "ui/main_window/dropped_file.h"
 #include "ui/main_window/form1.h"
 #include "ui/main_window/override_cursor.h"
 
@@ -21,10 +21,8 @@ namespace {
 // anything but local files.
 std::optional<std::filesystem::path> firstDroppedFile(const QMimeData& data) {
     const QList<QUrl> urls = data.urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile()) return std::nullopt;
-    const QString file = urls.front().toLocalFile();
-    if (file.isEmpty()) return std::nullopt;
-    return std::filesystem::path(file.toStdU16String());
+    if (urls.isEmpty()) return std::nullopt;
+    return localPathOf(urls.front());
 }
 
 }  // namespace

@@ -116,7 +116,11 @@ std::optional<QString> QtPrompts::chooseSaveFile(QWidget* owner, const QString& 
 
 bool installJapaneseQtTranslations() {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+    // The program's own copy first (a Windows build carries one), then the
+    // system's (Linux), then a copy deployed beside the program with a Qt
+    // of DLLs.
+    if (!translator->load(QStringLiteral("qtbase_ja"), QStringLiteral(":/translations")) &&
+        !translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
         !translator->load(QStringLiteral("qtbase_ja"),
                           QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))) {
         delete translator;

@@ -1,11 +1,14 @@
 #include "ui/result_list/save_flow.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
+#include "textio/describe.h"
 #include "textio/result_file.h"
 
 namespace numvora::ui {
@@ -19,15 +22,49 @@ QString overwriteQuestion(const QString& chosenName) {
            QStringLiteral("は既に存在しています。\r\n上書きしますか？");
 }
 
-QString failureMessage(const QString& target, const std::string& reason) {
+// The reasons a save meets in practice, in the program's own words; any
+// other as the system gives it.  On Windows the reason is already the
+// system's own message, in the system's language.
+QString failureReason(const textio::WriteOutcome& written) {
+    if (written.error.category() == std::generic_category()) {
+#ifdef EDQUOT
+        if (written.error.value() == EDQUOT)
+            return QStringLiteral("ディスクの使用量が割り当ての上限を超えています。");
+#endif
+        switch (static_cast<std::errc>(written.error.value())) {
+            case std::errc::no_space_on_device: return QStringLiteral("ディスクの空き領域が足りません。");
+            case std::errc::file_too_large: return QStringLiteral("ファイルが大きすぎます。");
+            case std::errc::permission_denied:
+            case std::errc::operation_not_permitted: return QStringLiteral("書き込む権限がありません。");
+            case std::errc::read_only_file_system:
+                return QStringLiteral("読み取り専用のファイルシステムです。");
+            case std::errc::is_a_directory: return QStringLiteral("同じ名前のフォルダーがあります。");
+            case std::errc::no_such_file_or_directory:
+                return QStringLiteral("保存先のフォルダーがありません。");
+            case std::errc::not_a_directory:
+                return QStringLiteral("保存先のフォルダーの途中にフォルダーでないものがあります。");
+            case std::errc::filename_too_long: return QStringLiteral("ファイル名が長すぎます。");
+            case std::errc::too_many_links: return QStringLiteral("リンクが多すぎます。");
+            case std::errc::too_many_symbolic_link_levels:
+                return QStringLiteral("シンボリックリンクが多すぎるか、循環しています。");
+            default: break;
+        }
+    }
+    return QString::fromStdString(written.reason);
+}
+
+QString failureMessage(const QString& target, const textio::WriteOutcome& written) {
     return kSaveFailed + QStringLiteral("\r\n") + QDir::toNativeSeparators(target) + QStringLiteral("\r\n") +
-           QString::fromStdString(reason);
+           failureReason(written);
 }
 
 QString replacementMessage(const QString& target, const textio::ReplacedCharacters& replaced) {
     return kSavedWithReplacements + QStringLiteral("\r\n") + QDir::toNativeSeparators(target) +
-           QStringLiteral("\r\n") + QString::fromStdString(replaced.first) +
-           QStringLiteral(" (%1 in all)").arg(replaced.count);
+           QStringLiteral("\r\n") +
+           QStringLiteral("%1 行目の文字 %2 はコードページ932で書けません（全部で %3 文字）。")
+               .arg(replaced.line)
+               .arg(QString::fromStdString(textio::codePointName(replaced.character)))
+               .arg(replaced.count);
 }
 
 }  // namespace
@@ -72,7 +109,7 @@ bool offerToSave(const ResultLines& lines, const SaveServices& services, textio:
             return true;
         }
         // Never lose the list in silence: say why, and offer the dialog again.
-        services.prompts.warning(owner, failureMessage(target, written.reason), kMessageBoxTitle);
+        services.prompts.warning(owner, failureMessage(target, written), kMessageBoxTitle);
     }
 }
 

@@ -24,7 +24,7 @@ public:
     textio::WriteOutcome write(const std::filesystem::path& path, std::string_view bytes) override {
         written[path] = std::string(bytes);
         existing.insert(path);
-        return {true, {}};
+        return {true, {}, {}};
     }
 };
 

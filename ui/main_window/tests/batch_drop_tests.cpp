@@ -251,6 +251,41 @@ TEST_F(BatchDropTest, OnlyTheFirstFileOfADropIsRead) {
     EXPECT_TRUE(warningTexts().empty());
 }
 
+// A file manager hands a drop on as URLs ("text/uri-list"), each name
+// percent-encoded byte for byte.  The file read is the one of those bytes,
+// also where they are not UTF-8, as the command reads it.
+TEST_F(BatchDropTest, ADroppedNameIsTheFileOfItsBytes) {
+    struct Case {
+        const char* encodedName;  // as the URL spells it
+        fs::path name;            // on disk
+    };
+    std::vector<Case> cases = {
+        {"%E3%83%86%E3%82%B9%E3%83%88.txt", fs::path(u"テスト.txt")},
+        {"100%25%20%231.txt", fs::path(u"100% #1.txt")},
+    };
+#ifndef _WIN32
+    // テスト.txt in code page 932 bytes, as old archives and Samba shares
+    // name it: a name that only a system of byte names can have.
+    cases.push_back(
+        {"%83e%83X%83g.txt", fs::path(std::string{'\x83', 'e', '\x83', 'X', '\x83', 'g'} + ".txt")});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encodedName);
+        const std::size_t before = listed().size();
+        std::ofstream(folder() / c.name, std::ios::binary) << "09012345678\r\n";
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"),
+                     QUrl::fromLocalFile(q(folder().u16string())).toEncoded() + "/" + c.encodedName + "\r\n");
+        drop(data);
+        EXPECT_TRUE(warningTexts().empty());
+        // The folder's own removal goes by UTF-16 names, which miss it.
+        fs::remove(folder() / c.name);
+        const Lines lines = listed();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_EQ(lines.back(), u"09012345678 → " + kTokai);
+    }
+}
+
 TEST_F(BatchDropTest, MalformedFirstLineAfterASingleCheckIsAnError) {
     singleCheck(QStringLiteral("09012345678"));
     ASSERT_EQ(form->caption(), kTokai);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 
 #include "ui/prompts/qt_prompts.h"
 
@@ -111,6 +112,17 @@ TEST_F(QtPromptsTest, QuestionsHaveTheQuestionIconAndJapaneseButtons) {
     answerBox(seen, QMessageBox::Yes);
     EXPECT_TRUE(prompts.askYesNo(nullptr, QStringLiteral("?"), QStringLiteral("上書き確認")));
 }
+
+#ifdef NUMVORA_EMBEDDED_QT_TRANSLATIONS
+// The program carries Qt's Japanese texts itself, so that it needs no file
+// beside it; they are what the Japanese buttons above are read from.
+TEST(QtTranslations, TheProgramsOwnCopyTranslatesTheButtons) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/translations/qtbase_ja.qm")));
+    EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    EXPECT_EQ(translator.translate("QPlatformTheme", "&Yes"), QStringLiteral("はい(&Y)"));
+}
+#endif
 
 #ifndef Q_OS_WIN
 TEST_F(QtPromptsTest, SaveDialogOpensInTheFolderWithTheProposedNameAndNoOverwriteQuestion) {

@@ -146,11 +146,14 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
         const char* why;
         QString chosen;
         bool exists;  // whether the overwrite question comes first
+        QString reason;
     };
     const Case cases[] = {
-        {"target is a folder", inProgram("folder"), true},
-        {"missing parent", inProgram("missing/list"), false},
-        {"parent is a file", inProgram("file/list"), false},
+        {"target is a folder", inProgram("folder"), true, QStringLiteral("同じ名前のフォルダーがあります。")},
+        {"missing parent", inProgram("missing/list"), false,
+         QStringLiteral("保存先のフォルダーがありません。")},
+        {"parent is a file", inProgram("file/list"), false,
+         QStringLiteral("保存先のフォルダーの途中にフォルダーでないものがあります。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -165,13 +168,9 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
         ASSERT_EQ(kinds(), expected);
         const PromptRecord& warning = prompts.records()[expected.size() - 2];
         EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
-        EXPECT_TRUE(warning.text.startsWith(QStringLiteral("保存できませんでした。\r\n") +
-                                            QDir::toNativeSeparators(c.chosen + QStringLiteral(".txt")) +
-                                            QStringLiteral("\r\n")))
-            << warning.text.toStdString();
-        EXPECT_GT(warning.text.size(),
-                  QStringLiteral("保存できませんでした。\r\n").size() + c.chosen.size() + 6)
-            << "a reason follows the name";
+        EXPECT_EQ(warning.text, QStringLiteral("保存できませんでした。\r\n") +
+                                    QDir::toNativeSeparators(c.chosen + QStringLiteral(".txt")) +
+                                    QStringLiteral("\r\n") + c.reason);
         EXPECT_TRUE(fs::exists(pathInProgram("good.txt")));
         fs::remove(pathInProgram("good.txt"));
     }
@@ -186,13 +185,11 @@ TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksA
     ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning}));
     const PromptRecord& warning = prompts.records()[2];
     EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
-    EXPECT_TRUE(warning.text.startsWith(
+    EXPECT_EQ(
+        warning.text,
         QStringLiteral("コードページ932で書けない文字を「?」に置き換えて保存しました。\r\n") +
-        QDir::toNativeSeparators(inProgram("list.txt")) + QStringLiteral("\r\n")))
-        << warning.text.toStdString();
-    EXPECT_TRUE(warning.text.contains(QStringLiteral("line 3"))) << warning.text.toStdString();
-    EXPECT_TRUE(warning.text.contains(QStringLiteral("U+1F600"))) << warning.text.toStdString();
-    EXPECT_TRUE(warning.text.contains(QStringLiteral("2 in all"))) << warning.text.toStdString();
+            QDir::toNativeSeparators(inProgram("list.txt")) +
+            QStringLiteral("\r\n3 行目の文字 U+1F600 はコードページ932で書けません（全部で 2 文字）。"));
 
     std::string expected;
     for (const auto& line : {lines[0], lines[1]}) {
