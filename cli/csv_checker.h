@@ -3,6 +3,7 @@
 // field (and, under --lenient, the digits checked).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iosfwd>

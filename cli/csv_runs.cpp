@@ -124,7 +124,7 @@ void CsvRunCutter::judge(bool atEnd) {
 
 // Reads bytes_ up to end for quotes and record ends, from where it stopped;
 // bytes_ begins at the start of a record.
-std::size_t CsvRunCutter::scan(std::size_t end) {
+void CsvRunCutter::scan(std::size_t end) {
     const char* b = bytes_.data();
     std::size_t i = scanned_;
     while (i < end) {
@@ -164,7 +164,6 @@ std::size_t CsvRunCutter::scan(std::size_t end) {
         i = after;
     }
     scanned_ = i;
-    return i;
 }
 
 struct CsvRunPool::Task {

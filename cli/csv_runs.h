@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,7 +50,7 @@ public:
 
 private:
     void judge(bool atEnd);
-    std::size_t scan(std::size_t end);
+    void scan(std::size_t end);
 
     textio::UnmarkedReading unmarked_;
     char delimiter_;

@@ -69,9 +69,6 @@ public:
     // stands; one still held is dropped, since it may be cut short.
     void abandon();
 
-    // The delimiter in use, once the first line has come.
-    char16_t delimiter() const { return delimiter_; }
-
 private:
     enum class State : std::uint8_t { StartRecord, StartField, InField, InQuoted, QuoteInQuoted };
     template <class Char>
