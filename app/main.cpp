@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "ui/fonts/japanese_font.h"
 #include "ui/main_window/form1.h"
 #include "ui/prompts/qt_prompts.h"
 #include "ui/result_list/file_system.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("numvora"));
     numvora::ui::installJapaneseQtTranslations();
+    numvora::ui::useJapaneseFontForDialogs();
 
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/numvora-16.png"), QSize(16, 16));

@@ -52,7 +52,7 @@ constexpr std::string_view kHelp =
     "                    is written unchanged, then the column answer (CSV only)\n"
     "  --no-header       the CSV has no header row (name the column by N)\n"
     "  --delimiter ,|tab|;  the CSV's delimiter (tab for UTF-16, else , by default)\n"
-    "  --summary         the count of each answer, most frequent first, instead\n"
+    "  --summary         the count of each answer (most frequent first), not records\n"
     "  -h, --help        show this help\n"
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"

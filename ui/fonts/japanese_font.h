@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace numvora::ui {
@@ -24,6 +25,16 @@ inline QFont japaneseFont(qreal points, FontUse use = FontUse::Text) {
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     return font;
+}
+
+// Message boxes and dialogs take the application's font.  On Linux that
+// becomes the windows' Japanese font, whose digits and commas are
+// proportional ("090, 080, 070, 020で…"), in place of a fixed-pitch fallback;
+// Windows keeps its system message font.
+inline void useJapaneseFontForDialogs() {
+#ifndef Q_OS_WIN
+    QGuiApplication::setFont(japaneseFont(9.0));
+#endif
 }
 
 }  // namespace numvora::ui

@@ -2,7 +2,11 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace numvora::ui {
 
@@ -33,6 +37,23 @@ void DropButton::dragMoveEvent(QDragMoveEvent* event) { acceptAsCopy(event); }
 
 void DropButton::dropEvent(QDropEvent* event) {
     if (acceptAsCopy(event) && event->mimeData() != nullptr) emit dropped(*event->mimeData());
+}
+
+void DropButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    // The Windows styles draw the focus frame themselves; the Linux style
+    // draws a focused default button exactly like an unfocused one.
+    if (!hasFocus() || QGuiApplication::platformName() == QStringLiteral("windows")) return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect inside = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+    QPainter painter(this);
+    QPen dotted(palette().color(QPalette::ButtonText), 1, Qt::CustomDashLine);
+    dotted.setDashPattern({1.0, 1.0});
+    dotted.setCosmetic(true);
+    painter.setPen(dotted);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(inside.adjusted(1, 1, -2, -2));
 }
 
 }  // namespace numvora::ui

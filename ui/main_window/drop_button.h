@@ -1,5 +1,6 @@
 // cmdE: a push button that takes whatever is dropped onto it, as a copy, and
-// hands the dropped data to its window.
+// hands the dropped data to its window.  With the focus it shows a dotted
+// focus frame, as Windows draws one, also where the style would not.
 #pragma once
 
 #include <QPushButton>
@@ -20,6 +21,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace numvora::ui

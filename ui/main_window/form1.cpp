@@ -11,6 +11,7 @@
 
 #include "classify/captions.h"
 #include "ui/fonts/japanese_font.h"
+#include "ui/geometry/on_screen.h"
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/override_cursor.h"
 
@@ -81,6 +82,10 @@ void Form1::buildControls() {
     lblC->setGeometry(toPixels(twips_, kCaptionLabel));
 
     fitHeightToTallestCaption();
+    // The designed place may lie off a small or highly scaled screen; once the
+    // window manager has framed the window, its frame must fit too.
+    frame_ = std::make_unique<WindowFrame>(*this, [this] { keepWhollyOnScreen(); });
+    keepWhollyOnScreen();
 
     setTabOrder(txtT, cmdE);
     txtT->setFocus();
@@ -146,6 +151,19 @@ void Form1::fitHeightToTallestCaption() {
     setFixedSize(width(), std::max(designed, lblC->y() + tallest + margin));
 }
 
+void Form1::keepWhollyOnScreen() {
+    const QPoint kept = keptOnScreen(geometry(), frame_->margins());
+    if (kept != geometry().topLeft()) setGeometry(QRect(kept, size()));
+}
+
+// The longest answers are wider than the fixed window and are cut at both
+// edges: then the label's tooltip holds the whole answer.
+void Form1::showCaptionWholeWhenCut() {
+    const bool cut = lblC->x() < 0 || lblC->x() + lblC->width() > width();
+    const QString whole = cut ? withLineBreaks(toQString(caption_)) : QString();
+    if (lblC->toolTip() != whole) lblC->setToolTip(whole);
+}
+
 QSize Form1::measuredCaption(const std::u16string& text) {
     const auto found = captionSizes_.find(text);
     if (found != captionSizes_.end()) return found->second;
@@ -162,6 +180,7 @@ void Form1::setCaptionText(std::u16string_view text) {
     lblC->setText(withLineBreaks(toQString(caption_)));
     // The label sizes itself to its caption; its top edge never moves.
     lblC->resize(measuredCaption(caption_));
+    showCaptionWholeWhenCut();
 }
 
 void Form1::setCaption(classify::Code code) { setCaptionText(classify::captionText(code)); }
@@ -175,7 +194,10 @@ float Form1::captionWidthFor(std::u16string_view caption) {
 
 float Form1::clientWidth() { return twips_.fromPixels(width()); }
 
-void Form1::setCaptionLeft(float left) { lblC->move(twips_.toPixels(left), lblC->y()); }
+void Form1::setCaptionLeft(float left) {
+    lblC->move(twips_.toPixels(left), lblC->y());
+    showCaptionWholeWhenCut();
+}
 
 void Form1::focusNumberBox() { txtT->setFocus(); }
 
@@ -200,6 +222,9 @@ void Form1::showWarning(std::u16string_view text, std::u16string_view title) {
 
 float Form1::numberBoxWidth() const { return twips_.fromPixels(txtT->width()); }
 
-float Form1::leftEdge() const { return twips_.fromPixels(frameGeometry().x()); }
+float Form1::leftEdge() const {
+    // Unrounded: at 150 % or 200 % the frame's border is a fraction of a pixel.
+    return twips_.perPixel() * static_cast<float>(geometry().x() - frame_->margins().left());
+}
 
 }  // namespace numvora::ui

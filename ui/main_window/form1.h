@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include "ui/geometry/twips.h"
+#include "ui/geometry/window_frame.h"
 #include "ui/main_window/batch_check.h"
 #include "ui/prompts/prompts.h"
 #include "ui/result_list/form2.h"
@@ -78,6 +80,8 @@ private:
 
     void buildControls();
     void fitHeightToTallestCaption();
+    void keepWhollyOnScreen();
+    void showCaptionWholeWhenCut();
     QSize measuredCaption(const std::u16string& text);
 
     // The result list window, brought into being hidden when absent.
@@ -91,6 +95,7 @@ private:
     std::u16string caption_;
     // Measured once per distinct caption.
     std::unordered_map<std::u16string, QSize> captionSizes_;
+    std::unique_ptr<WindowFrame> frame_;
 };
 
 }  // namespace numvora::ui

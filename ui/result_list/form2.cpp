@@ -1,12 +1,19 @@
 #include "ui/result_list/form2.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QWindow>
 
 #include "textio/text_codec.h"
 #include "ui/fonts/japanese_font.h"
+#include "ui/geometry/on_screen.h"
+#include "ui/geometry/window_system.h"
 
 namespace numvora::ui {
 
@@ -20,6 +27,29 @@ constexpr float kListLeft = 120.0F;
 constexpr float kListTop = 120.0F;
 constexpr float kListWidth = 3045.0F;
 constexpr float kListHeight = 2940.0F;
+
+// A row that the list's right edge cuts shows its whole result line as a
+// tooltip; a row shown whole shows none.
+class CutRowToolTips final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const bool cut = option.rect.left() + sizeHint(option, index).width() > view->viewport()->width();
+        if (cut) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view->viewport(),
+                               option.rect);
+        } else {
+            QToolTip::hideText();
+        }
+        event->accept();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -44,6 +74,13 @@ void Form2::buildWindow() {
     owner->create();
     winId();  // the native window, so that it can be given its owner
     windowHandle()->setTransientParent(owner);
+    // Under X11 an owner that is never shown is no owner: the window manager
+    // is asked to leave the window off the taskbar and the pager.
+    keepOffTaskbar(*this);
+    frame_ = std::make_unique<WindowFrame>(*this, [this] { applyGeometry(); });
+    // Known before the first showing, the frame is applied before the window
+    // manager places the window, and nothing moves after.
+    askForFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
@@ -54,6 +91,7 @@ void Form2::buildWindow() {
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setModel(model_);
+    List1->setItemDelegate(new CutRowToolTips(List1));
     // Like a list box: every row one text line high (an entry's line break
     // shows as a blank), which lets the view skip measuring each row.
     List1->setUniformItemSizes(true);
@@ -70,9 +108,12 @@ void Form2::placeAsDesigned() {
     const int width = twips_.toPixels(kClientWidth);
     const int height = twips_.toPixels(kClientHeight);
     setFixedSize(width, height);
-    setGeometry(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop), width, height);
+    wanted_ = QPoint(twips_.toPixels(kClientLeft), twips_.toPixels(kClientTop));
+    placed_ = wanted_;
+    setGeometry(QRect(wanted_, QSize(width, height)));
     List1->setGeometry(twips_.toPixels(kListLeft), twips_.toPixels(kListTop), twips_.toPixels(kListWidth),
                        twips_.toPixels(kListHeight));
+    applyGeometry();
 }
 
 void Form2::appendLine(std::u16string_view entry) {
@@ -86,56 +127,66 @@ float Form2::listWidth() const { return twips_.fromPixels(List1->width()); }
 
 void Form2::setListWidth(float twips) { List1->resize(std::max(twips_.toPixels(twips), 0), List1->height()); }
 
-void Form2::setListLeft(float twips) { List1->move(twips_.toPixels(twips), List1->y()); }
-
-QMargins Form2::frameMargins() const {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+void Form2::setListLeft(float twips) {
+    listLeft_ = ListPlace{twips, clientWidth()};
+    applyGeometry();
 }
 
 void Form2::setOuterWidth(float twips) {
     outerWidth_ = twips;
-    applyOuterWidth();
-}
-
-void Form2::applyOuterWidth() {
-    // The outer width needs the frame, which a window learns when it is
-    // created: before its first showing, create it now.
-    winId();
-    appliedFrame_ = frameMargins();
-    const int frameWidth = appliedFrame_.left() + appliedFrame_.right();
-    setFixedWidth(std::max(twips_.toPixels(*outerWidth_) - frameWidth, 1));
+    applyGeometry();
 }
 
 float Form2::clientWidth() const { return twips_.fromPixels(width()); }
 
 void Form2::setLeft(float twips) {
     left_ = twips;
-    applyLeft();
+    applyGeometry();
 }
 
-void Form2::applyLeft() {
-    appliedFrame_ = frameMargins();
-    move(twips_.toPixels(*left_), pos().y());
-}
-
-bool Form2::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    // Under X11 the frame is known by the first paint after the window
-    // manager has framed the window, without a move or resize of its own.
-    if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
-        frameMargins() != appliedFrame_) {
-        if (outerWidth_) applyOuterWidth();
-        if (left_) applyLeft();
-        appliedFrame_ = frameMargins();
+void Form2::applyGeometry() {
+    const QMarginsF frame = frame_->margins();
+    if (outerWidth_) {
+        // Up to the next whole pixel: where the screen's pixels are finer than
+        // the window's (150 %), the window manager takes the client width down
+        // to a whole number of its resize steps.
+        const qreal client = twips_.toPixels(*outerWidth_) - frame.left() - frame.right();
+        setFixedWidth(std::max(static_cast<int>(std::ceil(client - 1e-6)), 1));
     }
-    return handled;
+    // The window has a fixed size, which the toolkit's reading of a hidden
+    // window may not show either.
+    const QSize fixed = minimumSize();
+    if (isVisible() && geometry().topLeft() != placed_) {
+        // Moved since it was placed (by the user): that is its place now.
+        wanted_ = geometry().topLeft();
+        left_.reset();
+    }
+    // Always from the place asked for: a frame announced early may be
+    // larger than the one the window ends with.
+    QPoint client = wanted_;
+    if (left_) client.setX(static_cast<int>(std::lround(*left_ / twips_.perPixel() + frame.left())));
+    placed_ = keptOnScreen(QRect(client, fixed), frame);
+    if (!isVisible() || QRect(placed_, fixed) != geometry()) setGeometry(QRect(placed_, fixed));
+    placeList();
+}
+
+void Form2::placeList() {
+    if (!listLeft_) return;
+    const float left = listLeft_->left + (clientWidth() - listLeft_->clientWidth) / 2.0F;
+    List1->move(twips_.toPixels(left), List1->y());
+}
+
+void Form2::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The window manager may settle the client width after the batch set it.
+    placeList();
 }
 
 void Form2::showInFront() {
+    // A minimised window comes back: restored, raised and, where the window
+    // system lets a program do so, activated.
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible()) keepOffTaskbar(*this);
     show();
     raise();
     activateWindow();

@@ -2,14 +2,15 @@
 // the save question when the window closes.  Places and sizes in twips.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include <QListView>
-#include <QMargins>
 #include <QWidget>
 
 #include "ui/geometry/twips.h"
+#include "ui/geometry/window_frame.h"
 #include "ui/main_window/batch_check.h"
 #include "ui/result_list/result_list_model.h"
 #include "ui/result_list/save_flow.h"
@@ -53,24 +54,38 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();
     void placeAsDesigned();
-    QMargins frameMargins() const;
-    void applyOuterWidth();
-    void applyLeft();
+    // The outer width, the left edge and the list's place as last set,
+    // applied with the frame as now known, the window kept on the screen.
+    void applyGeometry();
+    void placeList();
 
     SaveServices services_;
     Twips twips_;
     ResultListModel* model_ = nullptr;
-    // The outer width and left edge as last set, and the frame they were
-    // applied with: a window manager tells the frame only after the first
-    // showing, and then both are applied again.
+    // Applied again whenever the frame becomes known or changes: a window
+    // manager may tell it only after the window is first shown.
     std::optional<float> outerWidth_;
     std::optional<float> left_;
-    QMargins appliedFrame_;
+    // The list's left edge as set, and the client width it was set against:
+    // a list centred in the client area stays centred when the client width
+    // follows the frame.
+    struct ListPlace {
+        float left;
+        float clientWidth;
+    };
+    std::optional<ListPlace> listLeft_;
+    // The client area's place as asked for (designed, or where the user
+    // moved the window), and where it was put to be wholly on the screen.
+    // While the window is hidden the toolkit's own reading of its place may
+    // follow the window manager's answer to askForFrame.
+    QPoint wanted_;
+    QPoint placed_;
+    std::unique_ptr<WindowFrame> frame_;
 };
 
 }  // namespace numvora::ui

@@ -34,8 +34,14 @@ QModelIndex ResultListModel::index(int row, int column, const QModelIndex& paren
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shownRows_) return {};
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= shownRows_) {
+        return {};
+    }
     const auto row = static_cast<std::size_t>(index.row());
+    // The whole result line, the two-line answer on two lines; the list shows
+    // it only for a row that its right edge cuts.
+    if (role == Qt::ToolTipRole) return withLineBreaks(toQString(lines_.entry(row)));
     const ResultLines::Answer answer = lines_.answer(row);
     if (answer == ResultLines::kWholeEntry) return onOneLine(toQString(lines_.entry(row)));
     QString shown;

@@ -193,6 +193,35 @@ TEST_F(Form1Test, TheLabelFitsItsCaptionAndIsCentredInTheWindow) {
     }
 }
 
+// The longest answers are wider than the fixed window: the label keeps its
+// size and place, cut at both edges, and its tooltip holds the whole answer.
+TEST_F(Form1Test, ACutAnswerCanBeReadWholeInTheLabelsTooltip) {
+    typeAndCheck(QStringLiteral("09013012345"));
+    ASSERT_EQ(caption(), QStringLiteral("J-PHONE 東日本（デジタルツーカー北海道）"));
+    ASSERT_TRUE(form->lblC->x() < 0 || form->lblC->geometry().right() >= form->width()) << "cut";
+    EXPECT_EQ(form->lblC->toolTip(), caption());
+
+    for (const QString& whole : {QStringLiteral("09012345678"), QStringLiteral("02046312345")}) {
+        SCOPED_TRACE(whole.toStdString());
+        typeAndCheck(whole);
+        ASSERT_GE(form->lblC->x(), 0);
+        EXPECT_TRUE(form->lblC->toolTip().isEmpty());
+    }
+    typeAndCheck(QStringLiteral("09013012345"));
+    form->txtT->setText(QStringLiteral("0"));
+    EXPECT_TRUE(form->lblC->toolTip().isEmpty()) << "emptied with the label";
+}
+
+// Under every style a user who tabs to the button sees that it has the focus.
+TEST_F(Form1Test, TheButtonShowsTheFocusWhenTabbedTo) {
+    form->txtT->setFocus();
+    const QImage unfocused = form->cmdE->grab().toImage();
+    QTest::keyClick(form->txtT, Qt::Key_Tab);
+    ASSERT_TRUE(form->cmdE->hasFocus());
+    const QImage focused = form->cmdE->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+}
+
 TEST_F(Form1Test, ControlsSitWhereTheyWereDesignedInTwips) {
     const Twips twips = Twips::of(*form);
     const auto rect = [&](float left, float top, float width, float height) {

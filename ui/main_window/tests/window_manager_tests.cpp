@@ -1,18 +1,29 @@
-// The first batch under a real window manager on X11, which tells a window
-// its frame only after the window is first shown: the result list window
-// still lines up with the main window and has the outer width the batch set.
+// The two windows under a real X11 window manager (openbox under Xvfb, see
+// scripts/with-window-manager), which frames a window only once it is mapped
+// and tells its frame in its own time.  Run at several scales (QT_SCALE_FACTOR,
+// Xft.dpi); every place and size is read back from the X server itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
+#include <QListView>
 #include <QMimeData>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <xcb/xcb.h>
 
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
@@ -22,45 +33,352 @@
 namespace numvora::ui {
 namespace {
 
-bool frameKnown(const QWidget& window) { return window.frameGeometry() != window.geometry(); }
+xcb_connection_t* x11() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
 
-TEST(UnderAWindowManager, TheFirstBatchLinesUpWithTheMainWindow) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-        << "run under X11 with a window manager";
+xcb_window_t idOf(const QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
+
+// The client area and the outer rectangle (the window manager's frame
+// window) of a window, in the screen's pixels, as the X server has them.
+struct OnScreen {
+    QRect client, outer;
+};
+
+OnScreen onScreen(const QWidget& window) {
+    xcb_connection_t* connection = x11();
+    const xcb_window_t id = idOf(window);
+    OnScreen seen;
+    xcb_window_t frame = id;
+    for (;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
+        if (tree == nullptr) break;
+        const bool top = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (top) {
+            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
+            xcb_get_geometry_reply_t* inner =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+            xcb_get_geometry_reply_t* outer =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
+            if (at != nullptr && inner != nullptr && outer != nullptr) {
+                seen.client = QRect(at->dst_x, at->dst_y, inner->width, inner->height);
+                seen.outer = QRect(outer->x, outer->y, outer->width + 2 * outer->border_width,
+                                   outer->height + 2 * outer->border_width);
+            }
+            std::free(at);
+            std::free(inner);
+            std::free(outer);
+            break;
+        }
+        frame = parent;
+    }
+    return seen;
+}
+
+QString xprop(const QWidget& window, const QString& property) {
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(idOf(window)), property});
+    process.waitForFinished(5000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString rootProperty(const QString& property) {
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
+    process.waitForFinished(5000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The window ids that a root property lists (_NET_CLIENT_LIST_STACKING, ...).
+QList<xcb_window_t> listedWindows(const QString& property) {
+    QList<xcb_window_t> ids;
+    const QString text = rootProperty(property);
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash < 0) return ids;
+    for (const QString& part : text.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        ids << static_cast<xcb_window_t>(part.trimmed().toUInt(nullptr, 16));
+    }
+    return ids;
+}
+
+// Exact at 100 %; where the toolkit's pixel is more than one of the
+// screen's, a place rounded to the toolkit's pixels may be one screen pixel off.
+int tolerance(const QWidget& window) { return static_cast<int>(std::ceil(window.devicePixelRatioF())) - 1; }
+
+class UnderAWindowManager : public ::testing::Test {
+protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     RealFileSystem files;
-    const SaveServices services{prompts, files, {dir.path(), dir.path()}};
-    auto form = std::make_unique<Form1>(services);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameKnown(*form); }, 5000))
-        << "no window manager frames windows";
+    SaveServices services{prompts, files, {dir.path(), dir.path()}};
+    std::unique_ptr<Form1> form;
 
-    const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / "first.txt";
-    std::ofstream(file, std::ios::binary) << "09012345678\r\n";
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(file.u16string()))});
-    const QPoint centre = form->cmdE->rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->cmdE, &enter);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form->cmdE, &drop);
+    static void SetUpTestSuite() {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "run under X11 with a window manager";
+    }
 
-    ASSERT_TRUE(prompts.records().empty()) << prompts.records().front().text.toStdString();
-    Form2* list = form->existingForm2();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
-    // Now and then the toolkit misses the frame that the window manager
-    // announces and never learns it; then there is nothing to line up with.
-    if (!QTest::qWaitFor([&] { return frameKnown(*list); }, 5000)) GTEST_SKIP() << "the frame stayed unknown";
+    void openMainWindow() {
+        form = std::make_unique<Form1>(services);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(*form).outer != onScreen(*form).client; }, 5000))
+            << "no window manager frames windows";
+    }
+
+    QString numberFile(const std::string& name, const std::string& lines) {
+        const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / name;
+        std::ofstream(file, std::ios::binary) << lines;
+        return QString::fromStdU16String(file.u16string());
+    }
+
+    // A drop as the toolkit delivers it, without the pointer.
+    void drop(const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        const QPoint centre = form->cmdE->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->cmdE, &enter);
+        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->cmdE, &dropped);
+        ASSERT_TRUE(prompts.records().empty()) << prompts.records().front().text.toStdString();
+    }
+
+    Form2& shownList() {
+        Form2* list = form->existingForm2();
+        EXPECT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        return *list;
+    }
+
+    // Where the batch puts the list: its outer left edge on the main
+    // window's, its outer width the list's width plus 100 twips, the list
+    // centred in the client area; both wholly on the screen.
+    struct Placement {
+        bool leftEdge, outerWidth, centred, clientAsToolkitHasIt, onScreen;
+        bool all() const { return leftEdge && outerWidth && centred && clientAsToolkitHasIt && onScreen; }
+    };
+    Placement placementOf(const Form2& list) const {
+        const OnScreen main = onScreen(*form);
+        const OnScreen shown = onScreen(list);
+        const qreal ratio = list.devicePixelRatioF();
+        const int slack = tolerance(list);
+        const Twips twips = Twips::of(*form);
+        const int outerWidth =
+            static_cast<int>(std::lround(twips.toPixels(list.listWidth() + 100.0F) * ratio));
+        const int leftGap = list.List1->x();
+        const int rightGap = list.width() - list.List1->x() - list.List1->width();
+        const QRect area = list.screen()->availableGeometry();
+        const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
+        // The main window's left edge, unless the list would then run off the screen.
+        const int dueLeft = std::clamp(main.outer.x(), areaPixels.left(),
+                                       areaPixels.left() + areaPixels.width() - shown.outer.width());
+        return {std::abs(shown.outer.x() - dueLeft) <= slack,
+                std::abs(shown.outer.width() - outerWidth) <= slack, std::abs(leftGap - rightGap) <= 1,
+                std::abs(shown.client.width() - static_cast<int>(std::lround(list.width() * ratio))) <= 1,
+                areaPixels.contains(shown.outer) && areaPixels.contains(main.outer)};
+    }
+
+    void expectPlaced(const Form2& list) {
+        const Placement seen = placementOf(list);
+        const OnScreen main = onScreen(*form);
+        const OnScreen shown = onScreen(list);
+        EXPECT_TRUE(seen.leftEdge) << shown.outer.x() << " beside the main window's " << main.outer.x();
+        EXPECT_TRUE(seen.outerWidth) << "outer width " << shown.outer.width() << " for a list of "
+                                     << list.List1->width();
+        EXPECT_TRUE(seen.centred) << "gaps " << list.List1->x() << " and "
+                                  << list.width() - list.List1->x() - list.List1->width();
+        EXPECT_TRUE(seen.clientAsToolkitHasIt) << shown.client.width() << " against " << list.width();
+        EXPECT_TRUE(seen.onScreen) << "main " << main.outer.x() << "," << main.outer.y() << " "
+                                   << main.outer.width() << "x" << main.outer.height() << ", list "
+                                   << shown.outer.x() << "," << shown.outer.y() << " " << shown.outer.width()
+                                   << "x" << shown.outer.height();
+    }
+};
+
+const std::string kLongAnswer = "09013012345\r\n";  // J-PHONE 東日本（デジタルツーカー北海道）
+const std::string kShortAnswer = "02012345678\r\n";  // 該当ナシ
+
+// However openbox orders mapping, reparenting and its frame extents, the
+// first drop ends with the list placed and sized as the batch set it; the
+// same after a later, narrower drop.
+TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
+    const QString wide = numberFile("wide.txt", kShortAnswer + kLongAnswer);
+    const QString narrow = numberFile("narrow.txt", kShortAnswer);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        openMainWindow();
+        drop(wide);
+        Form2& list = shownList();
+        // The window manager may take a few rounds to settle the frame; then
+        // it must be right.
+        (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+        expectPlaced(list);
+        const int wideList = list.List1->width();
+        // Its top edge stays where it was designed, over the main window,
+        // where the window fits there.
+        const int designedTop = Twips::of(list).toPixels(5985.0F);
+        const OnScreen shown = onScreen(list);
+        const qreal ratio = list.devicePixelRatioF();
+        const QRect area = list.screen()->availableGeometry();
+        if ((designedTop + list.height()) * ratio + shown.outer.bottom() - shown.client.bottom() <=
+            (area.bottom() + 1) * ratio) {
+            EXPECT_EQ(list.geometry().y(), designedTop);
+        } else {
+            // Moved up the least distance: its bottom on the screen's.
+            EXPECT_LE(std::abs(shown.outer.bottom() + 1 -
+                               static_cast<int>(std::lround((area.bottom() + 1) * ratio))),
+                      tolerance(list))
+                << shown.outer.bottom();
+        }
+
+        drop(narrow);
+        (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+        EXPECT_LT(list.List1->width(), wideList);
+        expectPlaced(list);
+
+        // A list window closed and brought into being again by the next drop.
+        list.close();
+        prompts.clearRecords();
+        drop(wide);
+        Form2& again = shownList();
+        (void)QTest::qWaitFor([&] { return placementOf(again).all(); }, 3000);
+        expectPlaced(again);
+        if (HasFailure()) return;
+        form.reset();
+    }
+}
+
+// The designed places are kept where the windows fit on the screen, and
+// otherwise moved the least distance onto it (at 200 % on a 1280×1024
+// screen the main window would open at the bottom right, its button off it).
+TEST_F(UnderAWindowManager, BothWindowsAreWhollyOnTheScreen) {
+    openMainWindow();
     const Twips twips = Twips::of(*form);
-    const int outerWidth = twips.toPixels(list->listWidth() + 100.0F);
-    // The window manager may take a few rounds to settle the frame.
-    (void)QTest::qWaitFor([&] { return list->frameGeometry().x() == form->frameGeometry().x(); }, 2000);
-    EXPECT_EQ(list->frameGeometry().x(), form->frameGeometry().x());
-    EXPECT_EQ(list->frameGeometry().width(), outerWidth);
+    const QRect designed(twips.toPixels(8250), twips.toPixels(7275), form->width(), form->height());
+    const QRect available = form->screen()->availableGeometry();
+    (void)QTest::qWaitFor([&] { return available.contains(form->frameGeometry()); }, 3000);
+    // In the toolkit's pixels: the outer rectangle as the X server has it,
+    // and where it was due.
+    const qreal ratio = form->devicePixelRatioF();
+    const OnScreen shown = onScreen(*form);
+    const QRect outer(QPointF(QPointF(shown.outer.topLeft()) / ratio).toPoint(),
+                      QSizeF(QSizeF(shown.outer.size()) / ratio).toSize());
+    const QPoint frameTopLeft = form->geometry().topLeft() - outer.topLeft();
+    const QRect designedOuter(designed.topLeft() - frameTopLeft, outer.size());
+    const QRect due(
+        std::clamp(designedOuter.x(), available.left(), available.right() + 1 - designedOuter.width()),
+        std::clamp(designedOuter.y(), available.top(), available.bottom() + 1 - designedOuter.height()),
+        designedOuter.width(), designedOuter.height());
+    EXPECT_LE((outer.topLeft() - due.topLeft()).manhattanLength(), 1)
+        << "at " << outer.x() << "," << outer.y() << " where " << due.x() << "," << due.y()
+        << " was due on a screen of " << available.width() << "x" << available.height();
+    if (available.contains(designedOuter)) {
+        EXPECT_EQ(form->geometry().topLeft(), designed.topLeft()) << "fits, so stays where designed";
+    }
+
+    drop(numberFile("wide.txt", kLongAnswer));
+    Form2& list = shownList();
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    expectPlaced(list);
+}
+
+// The list window has no taskbar or pager entry of its own, and is owned by
+// no window (the main window does not keep it above itself); the main
+// window has its entry.
+TEST_F(UnderAWindowManager, OnlyTheMainWindowHasATaskbarEntry) {
+    openMainWindow();
+    drop(numberFile("one.txt", kShortAnswer));
+    Form2& list = shownList();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listedWindows(QStringLiteral("_NET_CLIENT_LIST")).contains(idOf(list)); }, 3000))
+        << "the window manager manages the list window";
+    const QString state = xprop(list, QStringLiteral("_NET_WM_STATE"));
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"))) << state.toStdString();
+    EXPECT_TRUE(xprop(list, QStringLiteral("WM_TRANSIENT_FOR")).contains(QStringLiteral("not found")));
+    EXPECT_FALSE(xprop(*form, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("SKIP_TASKBAR")));
+}
+
+// Drags the files on a press of the mouse, as a file manager does.
+class DragSource final : public QWidget {
+public:
+    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
+        setWindowTitle(QStringLiteral("drag source"));
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* /*event*/) override {
+        auto* data = new QMimeData;
+        data->setUrls(urls_);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    }
+
+private:
+    QList<QUrl> urls_;
+};
+
+QString screenPoint(const QWidget& widget, QPoint at) {
+    const QPointF global = QPointF(widget.mapToGlobal(at)) * widget.devicePixelRatioF();
+    return QString::number(std::lround(global.x())) + QLatin1Char(' ') +
+           QString::number(std::lround(global.y()));
+}
+
+// A real drag with the pointer onto cmdE while the list window is
+// minimised brings it back: restored, raised above the main window, active.
+TEST_F(UnderAWindowManager, ADropBringsAMinimisedListBack) {
+    openMainWindow();
+    const QString file = numberFile("one.txt", kLongAnswer);
+    drop(file);
+    Form2& list = shownList();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Normal")); }, 3000));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowminimize"), QString::number(idOf(list))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.isMinimized(); }, 3000));
+    ASSERT_TRUE(xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic")));
+
+    DragSource source({QUrl::fromLocalFile(file)});
+    source.move(0, 0);
+    source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+    const std::size_t before = list.lines().size();
+    const QPoint target = form->cmdE->rect().center();
+    QProcess pointer;
+    pointer.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("xdotool mousemove %1 sleep 0.1 mousedown 1 sleep 0.2 "
+                        "mousemove %2 sleep 0.2 mousemove %3 sleep 0.3 mouseup 1")
+             .arg(screenPoint(source, source.rect().center()),
+                  screenPoint(*form->cmdE, target - QPoint(3, 3)), screenPoint(*form->cmdE, target))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.lines().size() > before; }, 5000))
+        << "the drag was dropped";
+    pointer.waitForFinished(5000);
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return xprop(list, QStringLiteral("WM_STATE")).contains(QStringLiteral("Normal")); }, 3000))
+        << xprop(list, QStringLiteral("WM_STATE")).toStdString();
+    EXPECT_FALSE(list.isMinimized());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<xcb_window_t> stacking = listedWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+            return stacking.indexOf(idOf(list)) > stacking.indexOf(idOf(*form));
+        },
+        3000))
+        << "in front of the main window";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return listedWindows(QStringLiteral("_NET_ACTIVE_WINDOW")).value(0) == idOf(list); }, 3000))
+        << "active";
 }
 
 }  // namespace

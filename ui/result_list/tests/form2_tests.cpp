@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 #ifdef Q_OS_WIN
@@ -112,6 +115,33 @@ TEST_F(Form2Test, EveryRowIsOneTextLineHighWithOrWithoutATwoLineAnswer) {
             EXPECT_FALSE(model->index(row, 0).data().toString().contains(QLatin1Char('\n'))) << row;
         }
     }
+}
+
+// A row cut at the list's right edge shows its whole result line as a
+// tooltip, the two-line answer on two lines; a row shown whole shows none.
+TEST_F(Form2Test, ARowCutAtTheRightEdgeHasTheWholeLineAsItsTooltip) {
+    form->appendLine(u"abc → エラー");
+    form->appendLine(u"09013012345 → J-PHONE 東日本（デジタルツーカー北海道）");
+    form->appendLine(kTwoLines);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const auto toolTipAt = [&](int row) {
+        QToolTip::hideText();
+        (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        QWidget* viewport = form->List1->viewport();
+        const QPoint at = form->List1->visualRect(form->List1->model()->index(row, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_TRUE(toolTipAt(0).isEmpty());
+    EXPECT_EQ(toolTipAt(1), QStringLiteral("09013012345 → J-PHONE 東日本（デジタルツーカー北海道）"));
+    EXPECT_EQ(toolTipAt(2), QStringLiteral("02046312345 → 東京ウェブリンク\n(東京、神奈川、千葉、埼玉)"));
+
+    // Widened to the widest row, the list cuts nothing.
+    form->setListWidth(twips.fromPixels(form->List1->sizeHintForColumn(0) + 40));
+    form->setOuterWidth(form->listWidth() + 100.0F);
+    EXPECT_TRUE(toolTipAt(1).isEmpty());
 }
 
 TEST_F(Form2Test, WidthsAndEdgesAreSetAndReadInTwips) {

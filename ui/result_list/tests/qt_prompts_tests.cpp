@@ -8,12 +8,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 
+#include "ui/fonts/japanese_font.h"
 #include "ui/prompts/qt_prompts.h"
 
 #ifdef Q_OS_WIN
@@ -255,6 +258,28 @@ TEST_F(QtPromptsTest, SaveOnCloseThroughTheCommonDialogAppendsTxtToTheNameAsChos
               (QStringList{QStringLiteral("list.txt.txt"), QStringLiteral("report.txt")}));
 }
 #endif
+
+// A box's text is set in the windows' Japanese font, not in a Latin default
+// with a fixed-pitch fallback for its Japanese (the system's message font on
+// Windows).
+TEST_F(QtPromptsTest, ABoxShowsItsTextInTheJapaneseFont) {
+    const QFont before = QApplication::font();
+    useJapaneseFontForDialogs();
+    QString family;
+    whenModal([&](QWidget* modal) {
+        const auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label != nullptr) family = QFontInfo(label->font()).family();
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    prompts.warning(nullptr, QStringLiteral("090, 080, 070, 020で始まる番号を入力してください。"),
+                    QStringLiteral("Numvora Ver 2.0.2"));
+    QApplication::setFont(before);
+#ifdef Q_OS_WIN
+    EXPECT_EQ(family.toStdString(), QFontInfo(before).family().toStdString());
+#else
+    EXPECT_EQ(family.toStdString(), QFontInfo(japaneseFont(9.0)).family().toStdString());
+#endif
+}
 
 // A window manager cuts a title wider than its box: the shortest boxes the
 // program shows are still wide enough for the whole title and the title
