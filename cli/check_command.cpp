@@ -17,9 +17,13 @@
 
 #include "classify/check.h"
 #include "classify/written_number.h"
+#include "cli/answer_summary.h"
+#include "cli/csv_checker.h"
+#include "cli/csv_runs.h"
 #include "cli/line_checker.h"
 #include "cli/record_writer.h"
 #include "cli/run_pool.h"
+#include "textio/csv_reader.h"
 #include "textio/describe.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
@@ -35,24 +39,24 @@ constexpr std::string_view kHelp =
     "Usage: numvora-check [OPTION]... [FILE]...\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
-    "tables (not the carrier that serves the number today).\n"
+    "tables (not the carrier that serves the number today).  Input: as its UTF-8 or\n"
+    "UTF-16 byte-order mark says, else UTF-8 when valid, else code page 932.\n"
     "\n"
-    "Lines are read as a UTF-8 or UTF-16 byte-order mark says, else as UTF-8 when\n"
-    "valid and as code page 932 when not (--input-encoding auto|cp932|utf-8, default\n"
-    "auto); CR, CR LF and LF each end a line; blanks and empty lines are kept.\n"
-    "\n"
-    "  --encoding utf-8  write UTF-8 with LF line ends (the default)\n"
-    "  --encoding cp932  write code page 932 with CR LF line ends: the same bytes as\n"
-    "                    the desktop program's saved result list\n"
-    "  --format list     one record a line: LINE → ANSWER (the default)\n"
-    "  --format csv      RFC 4180: a header row, then LINE,ANSWER\n"
+    "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
+    "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
+    "                    with CR LF: the bytes of the desktop program's saved list\n"
+    "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
     "  --lenient         read each line as numbers are written (090-1234-5678,\n"
     "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
+    "  --column NAME|N   read CSV and check its field NAME (or the Nth); each record\n"
+    "                    is written unchanged, then the column answer (CSV only)\n"
+    "  --no-header       the CSV has no header row (name the column by N)\n"
+    "  --delimiter ,|tab|;  the CSV's delimiter (tab for UTF-16, else , by default)\n"
+    "  --summary         the count of each answer (most frequent first), not records\n"
     "  -h, --help        show this help\n"
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
-    "\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
     "could not be read or was the output file, a character was written as \"?\",\n"
     "output or messages could not be written, memory ran out, or bad arguments.\n";
@@ -63,6 +67,8 @@ struct Options {
     bool help = false;
     bool lenient = false;
     textio::UnmarkedReading unmarked = textio::UnmarkedReading::Auto;
+    bool summary = false;
+    std::optional<CsvOptions> csv;  // --column: the inputs are CSV
     std::vector<std::string> files;
 };
 
@@ -79,9 +85,33 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t& i, st
     return args[++i];
 }
 
+// The column's name or number, as --column gives it.
+CsvColumn columnOption(const std::string& value) {
+    if (value.empty()) throw UsageError("option --column needs a name or a number");
+    CsvColumn column{value, std::nullopt};
+    if (value.size() <= 9 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::size_t number = std::stoul(value);
+        if (number == 0) throw UsageError("column numbers start at 1");
+        column.number = number;
+    }
+    return column;
+}
+
+char16_t delimiterOption(const std::string& value) {
+    if (value == ",") return u',';
+    if (value == ";") return u';';
+    if (value == "tab" || value == "\t") return u'\t';
+    throw UsageError("unknown delimiter '" + value + "' (, or tab or ;)");
+}
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     bool onlyFiles = false;
+    bool formatGiven = false;
+    std::optional<CsvColumn> column;
+    std::optional<char16_t> delimiter;
+    bool noHeader = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto is = [&](std::string_view name) {
@@ -96,6 +126,14 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.help = true;
         } else if (arg == "--lenient") {
             options.lenient = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--no-header") {
+            noHeader = true;
+        } else if (is("--column")) {
+            column = columnOption(optionValue(args, i, "--column"));
+        } else if (is("--delimiter")) {
+            delimiter = delimiterOption(optionValue(args, i, "--delimiter"));
         } else if (is("--encoding")) {
             const std::string value = optionValue(args, i, "--encoding");
             if (value == "utf-8") {
@@ -118,6 +156,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             }
         } else if (is("--format")) {
             const std::string value = optionValue(args, i, "--format");
+            formatGiven = true;
             if (value == "list") {
                 options.format = OutputFormat::List;
             } else if (value == "csv") {
@@ -128,6 +167,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else {
             throw UsageError("unknown option '" + arg + "'");
         }
+    }
+    if (column) {
+        if (noHeader && !column->number) throw UsageError("without a header, --column needs a number");
+        // The records of a CSV input are CSV records again; a summary is a list unless asked otherwise.
+        if (formatGiven && options.format == OutputFormat::List && !options.summary) {
+            throw UsageError("--format list cannot show CSV records: --column writes CSV");
+        }
+        if (!formatGiven && !options.summary) options.format = OutputFormat::Csv;
+        options.csv = CsvOptions{*column, !noHeader, delimiter};
+    } else if (noHeader || delimiter) {
+        throw UsageError(std::string(noHeader ? "--no-header" : "--delimiter") + " needs --column");
     }
     if (options.files.empty()) options.files.emplace_back(kStandardInput);
     return options;
@@ -259,16 +309,40 @@ private:
     std::string run_;
 };
 
+// Workers for CSV records where the line mode has lineWorkers: a record
+// costs several times a line (decoding, fields, writing them again), so the
+// writes stop being the limit only with more of them, up to the cores left
+// beside the threads that read and write.
+unsigned csvWorkers(unsigned lineWorkers) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(lineWorkers, std::min(cores > 2 ? cores - 2 : 0U, 10U));
+}
+
 class CheckRun {
 public:
     CheckRun(const Options& options, const CommandStreams& streams)
         : options_{options.encoding, options.format, options.lenient},
           unmarked_(options.unmarked),
           streams_(streams),
-          checker_(options_, streams.out, streams.err) {}
+          checker_(options_, streams.out, streams.err,
+                   options.csv || options.summary ? CsvHeader::Without : CsvHeader::With) {
+        if (options.summary) {
+            summary_.emplace();
+            checker_.countInto(&*summary_);
+        }
+        if (options.csv) {
+            csv_.emplace(options_, *options.csv, streams.out, checker_.diagnostics(), checker_.codec(),
+                         summary_ ? &*summary_ : nullptr);
+            delimiter_ = options.csv->delimiter;
+            csvOptions_ = options.csv;
+        }
+    }
 
     // The CSV header goes out before anything else.
     void start() { checker_.handOn(); }
+
+    // A CSV input's header did not name the column: nothing more is read.
+    bool stopped() const { return stopped_; }
 
     void checkInput(const std::string& name) {
         if (name == kStandardInput) {
@@ -287,13 +361,20 @@ public:
 
     int finish() {
         checker_.handOn();
+        if (summary_ && !stopped_) {
+            writeRecordBytes(streams_.out,
+                             summary_->render(options_.format, options_.encoding, checker_.codec()));
+        }
         return checker_.takeStatus();
     }
 
     void reportOutputFailure(std::string_view what) { checker_.say("standard output", what); }
 
     // Hands on what was checked before memory ran out.
-    void flushAfterOutOfMemory() noexcept { checker_.flushAfterOutOfMemory(); }
+    void flushAfterOutOfMemory() noexcept {
+        if (csv_) csv_->flushAfterOutOfMemory();
+        checker_.flushAfterOutOfMemory();
+    }
 
 private:
     void checkSource(const std::string& name, textio::ByteSource& source,
@@ -306,7 +387,9 @@ private:
         }
         checker_.startInput(name, 0);
         try {
-            if (source.isTerminal() || !readInRuns(name, source)) {
+            if (csv_) {
+                readCsv(name, source);
+            } else if (source.isTerminal() || summary_ || !readInRuns(name, source)) {
                 textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
                 readWithOneReader(source, reader);
             }
@@ -314,8 +397,146 @@ private:
             // The unended last piece may be cut short: it is not checked.
             checker_.endUnfinishedLine();
             checker_.say(name, failure.what());
+        } catch (const CsvHeaderFailure& failure) {
+            checker_.say(name, failure.what());
+            stopped_ = true;
         }
         checker_.handOn();
+    }
+
+    void readCsv(const std::string& name, textio::ByteSource& source) {
+        csv_->startInput(name);
+        try {
+            if (source.isTerminal() || !readCsvInRuns(name, source)) {
+                textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
+                readCsvWithOneReader(source, lines, 0, {});
+            }
+        } catch (...) {
+            csv_->handOn();
+            checker_.raiseStatus(csv_->takeStatus());
+            throw;
+        }
+        csv_->handOn();
+        checker_.raiseStatus(csv_->takeStatus());
+    }
+
+    // One reader reads the records, as they come, and hands on what is
+    // checked before it waits for more input and after every piece; its
+    // first line is the input's line linesBefore + 1, and it starts with
+    // the bytes given.
+    void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
+                              std::size_t linesBefore, std::string_view given, bool atEnd = false) {
+        lines.reportLineEnds();
+        textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength, linesBefore);
+        const auto handOn = [this] { csv_->handOn(); };
+        try {
+            lines.feed(given, records);
+            if (atEnd) {
+                lines.finish(records);
+            } else {
+                textio::readLines(source, lines, records, handOn, handOn, kPieceSize);
+            }
+            records.finish();
+        } catch (const textio::ReadFailure&) {
+            records.abandon();
+            throw;
+        }
+    }
+
+    // The workers for CSV records, made at the first input that they read;
+    // where they cannot be made, one thread goes on alone, as for lines.
+    bool haveCsvPool() {
+        if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
+        try {
+            csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value());
+        } catch (const std::system_error&) {
+            threadsUnavailable_ = true;
+        } catch (const std::bad_alloc&) {
+            threadsUnavailable_ = true;
+        }
+        return csvPool_.has_value();
+    }
+
+    // One thread reads the input and cuts it into runs of whole records;
+    // the first run, which holds the header, it checks itself, the others
+    // go to the workers, and this thread hands on every run's output in
+    // turn.  What is checked goes out before the reading waits for input.
+    // False, with nothing read, where there are no workers or the thread
+    // that reads cannot be made.
+    bool readCsvInRuns(const std::string& name, textio::ByteSource& source) {
+        if (!haveCsvPool()) return false;
+        csvPool_->startInput();
+        CsvRunCutter cutter(unmarked_, delimiter_, kPieceSize);
+        std::size_t lines = 0;  // of the runs given
+        bool atEnd = false;
+        bool oneReaderFromHere = false;
+        std::exception_ptr readFailure;
+        const auto readAndCut = [&] {
+            try {
+                bool first = true;
+                while (!atEnd) {
+                    if (source.wouldWait() && !csvPool_->waitUntilTaken()) break;
+                    const std::size_t got = source.read(cutter.room());
+                    atEnd = got == 0;
+                    const CsvRunCutter::Step step = atEnd ? cutter.finish() : cutter.took(got);
+                    if (step == CsvRunCutter::Step::OneReader) {
+                        oneReaderFromHere = true;
+                        break;
+                    }
+                    if (step != CsvRunCutter::Step::Run) continue;
+                    std::string& run = cutter.run();
+                    const std::size_t runLines = textio::countLineEnds(run);
+                    if (first) {  // nothing else is written until it is
+                        first = false;
+                        textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength,
+                                                       cutter.encoding());
+                        readCsvWithOneReader(source, reader, 0, run, true);
+                        csv_->handOn();
+                    } else if (!csvPool_->give(std::move(run), cutter.encoding(), lines, csv_->columnIndex(),
+                                               name)) {
+                        break;
+                    }
+                    lines += runLines;
+                }
+            } catch (...) {  // said once the records before are out
+                readFailure = std::current_exception();
+            }
+            csvPool_->endOfInput();
+        };
+        std::thread reading;
+        try {
+            reading = std::thread(readAndCut);
+        } catch (const std::system_error&) {
+            csvPool_.reset();
+            threadsUnavailable_ = true;
+            return false;
+        }
+        try {
+            while (std::optional<CsvRunOutput> output = csvPool_->take()) handOnRun(*output);
+        } catch (...) {
+            csvPool_->stopTaking();
+            reading.join();
+            throw;
+        }
+        reading.join();
+        if (readFailure) std::rethrow_exception(readFailure);
+        if (oneReaderFromHere) {
+            textio::LineChunkReader reader = cutter.reader(checker_.codec());
+            readCsvWithOneReader(source, reader, lines, cutter.rest(), atEnd);
+        }
+        return true;
+    }
+
+    void handOnRun(const CsvRunOutput& output) {
+        checker_.diagnostics().flush();
+        if (!output.messages.empty()) {
+            streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
+            streams_.err.flush();
+        }
+        writeRecordBytes(streams_.out, output.records);
+        checker_.raiseStatus(output.status);
+        if (summary_) summary_->add(output.summary);
+        if (output.outOfMemory) throw std::bad_alloc();
     }
 
     // Whatever is answered goes out before the command waits for more
@@ -407,6 +628,12 @@ private:
     textio::UnmarkedReading unmarked_;
     const CommandStreams& streams_;
     LineChecker checker_;
+    std::optional<AnswerSummary> summary_;
+    std::optional<CsvChecker> csv_;
+    std::optional<char16_t> delimiter_;
+    std::optional<CsvOptions> csvOptions_;
+    std::optional<CsvRunPool> csvPool_;
+    bool stopped_ = false;
     std::optional<RunPool> pool_;
     bool threadsUnavailable_ = false;
 };
@@ -434,7 +661,10 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
         }
         run.emplace(options, streams);
         run->start();
-        for (const auto& name : options.files) run->checkInput(name);
+        for (const auto& name : options.files) {
+            run->checkInput(name);
+            if (run->stopped()) break;
+        }
         return run->finish();
     } catch (const OutputFailure& failure) {
         run->reportOutputFailure(failure.what());

@@ -84,6 +84,10 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
         diagnostics_.sayAtLine(inputName_, lineNumber_, messages_[static_cast<std::size_t>(outcome.error)]);
     }
     if (!answer) raiseStatus(1);
+    if (summary_ != nullptr) {
+        summary_->add(answer);
+        return;
+    }
     reportUnwritable(writer_.write(text, answer, read_));
 }
 
@@ -110,8 +114,10 @@ void LineChecker::overLimitPiece(const textio::LineText& piece, bool last) {
         sayTooLong();
         raiseStatus(1);
         unwritableSaid_ = false;
+        if (summary_ != nullptr) summary_->add(std::nullopt);
     }
     inOverLimitLine_ = !last;
+    if (summary_ != nullptr) return;
     const auto unwritable = writer_.writeOverLimitPiece(piece, first, last);
     if (!unwritableSaid_) unwritableSaid_ = reportUnwritable(unwritable);
 }

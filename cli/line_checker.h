@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "classify/check.h"
+#include "cli/answer_summary.h"
 #include "cli/record_writer.h"
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
@@ -56,6 +57,10 @@ public:
     ~LineChecker() override;
 
     textio::Cp932Codec& codec() { return *codec_; }
+    // The messages' stream, shared with a checker of CSV records.
+    Diagnostics& diagnostics() { return diagnostics_; }
+    // The answers are counted there, in place of writing the records.
+    void countInto(AnswerSummary* summary) { summary_ = summary; }
 
     // The lines that follow belong to the input named name; the first of
     // them is its line linesBefore + 1.
@@ -87,6 +92,7 @@ private:
     RecordWriter writer_;
     OutputEncoding encoding_;
     bool lenient_;
+    AnswerSummary* summary_ = nullptr;
     std::u16string widened_;  // an ASCII line in UTF-16, for the lenient reading
     std::u16string read_;     // the line as the lenient reading gives it
     std::array<std::string, 5> messages_;

@@ -17,8 +17,13 @@ namespace {
 constexpr std::size_t kFlushSize = std::size_t{1} << 19;
 constexpr std::size_t kErrorTail = classify::kCaptionCount;
 
+}  // namespace
+
 bool needsCsvQuotes(std::u16string_view field) {
-    return field.find_first_of(u",\"\r\n") != std::u16string_view::npos;
+    // Each of the four is at most ','; most characters are past it.
+    return std::any_of(field.begin(), field.end(), [](char16_t c) {
+        return c <= u',' && (c == u',' || c == u'"' || c == u'\r' || c == u'\n');
+    });
 }
 
 std::u16string csvField(std::u16string_view field) {
@@ -32,9 +37,8 @@ std::u16string csvField(std::u16string_view field) {
     return quoted;
 }
 
-// The two-line caption's inner break follows the output's line ends.
-std::u16string withLineEnds(std::u16string_view text, OutputEncoding encoding) {
-    std::u16string out(text);
+std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding encoding) {
+    std::u16string out(answer ? classify::captionText(*answer) : classify::kErrorMark);
     if (encoding == OutputEncoding::Utf8) {
         for (std::size_t at = out.find(u"\r\n"); at != std::u16string::npos; at = out.find(u"\r\n", at)) {
             out.erase(at, 1);
@@ -42,8 +46,6 @@ std::u16string withLineEnds(std::u16string_view text, OutputEncoding encoding) {
     }
     return out;
 }
-
-}  // namespace
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,
                            std::ostream& out, NumberColumn numberColumn, CsvHeader header)
@@ -55,9 +57,8 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
       out_(out) {
     const std::u16string_view lineEnd = encoding_ == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
     for (std::size_t i = 0; i < tails_.size(); ++i) {
-        const std::u16string_view answer =
-            i == kErrorTail ? classify::kErrorMark : classify::captionText(static_cast<classify::Code>(i));
-        const std::u16string shown = withLineEnds(answer, encoding_);
+        const std::u16string shown = shownAnswer(
+            i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i)), encoding_);
         std::u16string tail;
         if (format_ == OutputFormat::List) {
             tail.append(classify::kResultSeparator).append(shown);

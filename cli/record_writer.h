@@ -48,6 +48,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether a CSV field needs quotes: it holds a comma, a quote or a line end.
+bool needsCsvQuotes(std::u16string_view field);
+// A CSV field: quoted, with its quotes doubled, where it needs quotes.
+std::u16string csvField(std::u16string_view field);
+// An answer as the records show it: its caption, or "エラー" for none; the
+// two-line caption's inner break follows the output's line ends.
+std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding encoding);
+
 // Writes bytes to out and flushes it.  Throws OutputFailure with the reason
 // the stream's last write failed.
 void writeRecordBytes(std::ostream& out, std::string_view bytes);

@@ -16,18 +16,21 @@ constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
 // Hands each line end's segment of a piece (the bytes since the previous
-// line end in the piece) to endLine and returns the unended rest.  CR, CR LF
-// and a lone LF each end a line; the CR LF pair may be split between two
-// pieces.
-template <class Char, class EndLine>
+// line end in the piece) and the line end to endLine, and returns the
+// unended rest.  CR, CR LF and a lone LF each end a line; the CR LF pair may
+// be split between two pieces, whose LF is then told to lineFeedAfterCr.
+template <class Char, class EndLine, class LineFeedAfterCr>
 std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool& skipLineFeed,
-                                        EndLine&& endLine) {
+                                        EndLine&& endLine, LineFeedAfterCr&& lineFeedAfterCr) {
     using Unit = std::make_unsigned_t<Char>;
     const std::size_t size = piece.size();
     std::size_t i = 0;
     if (skipLineFeed && size > 0) {
         skipLineFeed = false;
-        if (piece[0] == Char('\n')) i = 1;
+        if (piece[0] == Char('\n')) {
+            i = 1;
+            lineFeedAfterCr();
+        }
     }
     std::size_t start = i;
     for (; i < size; ++i) {
@@ -53,14 +56,18 @@ std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool
         }
         const auto c = static_cast<Unit>(piece[i]);
         if (c > Unit('\r') || (c != Unit('\r') && c != Unit('\n'))) continue;
-        endLine(piece.substr(start, i - start));
+        const std::size_t segmentEnd = i;
+        LineEnd end = LineEnd::Lf;
         if (c == Unit('\r')) {
+            end = LineEnd::Cr;
             if (i + 1 == size) {
                 skipLineFeed = true;
             } else if (piece[i + 1] == Char('\n')) {
+                end = LineEnd::CrLf;
                 ++i;
             }
         }
+        endLine(piece.substr(start, segmentEnd - start), end);
         start = i + 1;
     }
     return piece.substr(start);
@@ -230,8 +237,11 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
     if (encoding_ != Encoding::Utf16LE && encoding_ != Encoding::Utf16BE) {
         // CR and LF bytes are never part of a longer character in either
         // encoding, so the bytes themselves can be split.
-        const std::string_view rest =
-            splitPiece(bytes, skipLineFeed_, [&](std::string_view segment) { endLine(segment, sink); });
+        const std::string_view rest = splitPiece(
+            bytes, skipLineFeed_, [&](std::string_view segment, LineEnd end) { endLine(segment, end, sink); },
+            [&] {
+                if (reportLineEnds_) sink.lineEnded(LineEnd::LfAfterCr);
+            });
         carry_.append(rest);
     } else {
         const bool bigEndian = encoding_ == Encoding::Utf16BE;
@@ -247,9 +257,12 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
             bytes.remove_suffix(1);
         }
         appendUtf16BytesAsUtf16(bytes, bigEndian, units_);
-        const std::u16string_view rest =
-            splitPiece(std::u16string_view(units_), skipLineFeed_,
-                       [&](std::u16string_view segment) { endLine(segment, sink); });
+        const std::u16string_view rest = splitPiece(
+            std::u16string_view(units_), skipLineFeed_,
+            [&](std::u16string_view segment, LineEnd end) { endLine(segment, end, sink); },
+            [&] {
+                if (reportLineEnds_) sink.lineEnded(LineEnd::LfAfterCr);
+            });
         carry16_.append(rest);
     }
     const std::size_t pending = encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE
@@ -258,28 +271,30 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
     if (overLimit_ || pending > lineLimit_) handOverLimitPiece(sink);
 }
 
-void LineChunkReader::endLine(std::string_view segment, LineSink& sink) {
+void LineChunkReader::endLine(std::string_view segment, LineEnd end, LineSink& sink) {
     const LinePart part = overLimit_ ? LinePart::OverLimitEnd : LinePart::Whole;
     overLimit_ = false;
     if (carry_.empty()) {
         emitBytes(segment, part, sink);
-        return;
+    } else {
+        carry_.append(segment);
+        emitBytes(carry_, part, sink);
+        carry_.clear();
     }
-    carry_.append(segment);
-    emitBytes(carry_, part, sink);
-    carry_.clear();
+    if (reportLineEnds_) sink.lineEnded(end);
 }
 
-void LineChunkReader::endLine(std::u16string_view segment, LineSink& sink) {
+void LineChunkReader::endLine(std::u16string_view segment, LineEnd end, LineSink& sink) {
     const LinePart part = overLimit_ ? LinePart::OverLimitEnd : LinePart::Whole;
     overLimit_ = false;
     if (carry16_.empty()) {
         sink.line(LineText(segment), part);
-        return;
+    } else {
+        carry16_.append(segment);
+        sink.line(LineText(std::u16string_view(carry16_)), part);
+        carry16_.clear();
     }
-    carry16_.append(segment);
-    sink.line(LineText(std::u16string_view(carry16_)), part);
-    carry16_.clear();
+    if (reportLineEnds_) sink.lineEnded(end);
 }
 
 // Hands on the unended line held so far, up to its last whole character, as

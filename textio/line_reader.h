@@ -55,12 +55,25 @@ enum class LinePart : std::uint8_t {
     OverLimitEnd,  // the last piece of such a line (it may be empty)
 };
 
+// How a line ended.
+enum class LineEnd : std::uint8_t {
+    Cr,
+    Lf,
+    CrLf,
+    // The LF that began a piece after a CR that ended the piece before: the
+    // line told as ended by Cr was ended by CR LF.
+    LfAfterCr,
+};
+
 // Receives the lines of the input, each as soon as it is complete.
 class LineSink {
 public:
     virtual ~LineSink() = default;
     // text is valid during the call only.
     virtual void line(const LineText& text, LinePart part) = 0;
+    // After each line that a line end ended (not the last, unended one),
+    // for a reader told to report them.
+    virtual void lineEnded(LineEnd /*end*/) {}
 
 protected:
     LineSink() = default;
@@ -126,6 +139,10 @@ public:
     // held whole by a reader with this limit, rather than handed on in
     // pieces.
     static bool holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit);
+    // The sink is told how each line ended (LineSink::lineEnded).
+    void reportLineEnds() { reportLineEnds_ = true; }
+    // The input's encoding, once its first bytes have decided it.
+    Encoding encoding() const { return encoding_; }
     // Takes the next piece and hands on the lines it completes.
     void feed(std::string_view bytes, LineSink& sink);
     // The end of the input: hands on the last, unended line if there is one.
@@ -136,8 +153,8 @@ private:
     void take(std::string_view bytes, bool atEnd, LineSink& sink);
     void judge(std::string_view bytes, bool atEnd, LineSink& sink);
     void split(std::string_view bytes, LineSink& sink);
-    void endLine(std::string_view segment, LineSink& sink);
-    void endLine(std::u16string_view segment, LineSink& sink);
+    void endLine(std::string_view segment, LineEnd end, LineSink& sink);
+    void endLine(std::u16string_view segment, LineEnd end, LineSink& sink);
     void handOverLimitPiece(LineSink& sink);
     void emitBytes(std::string_view bytes, LinePart part, LineSink& sink);
     static std::size_t minimumLength(Encoding encoding, std::size_t bytes);
@@ -153,8 +170,9 @@ private:
     std::string oddByte_;        // UTF-16: a byte that waits for the other half of its unit
     bool skipLineFeed_ = false;  // the last piece ended in CR: an LF next belongs to it
     bool overLimit_ = false;     // the unended line is being handed on in pieces
-    std::u16string units_;       // UTF-16: the text of the current piece
-    std::u16string decoded_;     // a line that is not plain ASCII, being handed on
+    bool reportLineEnds_ = false;
+    std::u16string units_;    // UTF-16: the text of the current piece
+    std::u16string decoded_;  // a line that is not plain ASCII, being handed on
 };
 
 // The number of lines that a reader hands on for bytes of code page 932 or

@@ -125,10 +125,16 @@ void appendUtf16BytesAsUtf16(std::string_view bytes, bool bigEndian, std::u16str
 
 void appendUtf16AsUtf8(std::u16string_view text, std::string& out) {
     const std::size_t size = text.size();
+    // Written into room for the longest form (three bytes a unit), then cut
+    // to what was written.
+    std::size_t at = out.size();
+    out.resize(at + 3 * size);
+    char* target = out.data();
+    const auto put = [&](char32_t byte) { target[at++] = static_cast<char>(byte); };
     for (std::size_t i = 0; i < size; ++i) {
         char32_t c = text[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            put(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDFFF) {
@@ -141,17 +147,18 @@ void appendUtf16AsUtf8(std::u16string_view text, std::string& out) {
             }
         }
         if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            put(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+        } else {  // from two units: four bytes
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
         }
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        put(0x80 | (c & 0x3F));
     }
+    out.resize(at);
 }
 
 }  // namespace numvora::textio

@@ -234,8 +234,9 @@ TEST(CheckCommand, OutputEncodingOfTheArguments) {
 TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word : {"--encoding", "utf-8", "cp932", "--input-encoding", "auto", "--format", "list",
-                             "csv", "FILE:N: MESSAGE", "Exit"}) {
+    for (const char* word :
+         {"--encoding", "utf-8", "cp932", "--input-encoding", "auto", "--format", "list", "csv", "--column",
+          "--no-header", "--delimiter", "--summary", "FILE:N: MESSAGE", "Exit"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     std::istringstream lines(r.out);

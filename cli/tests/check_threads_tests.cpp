@@ -238,3 +238,79 @@ TEST_F(CheckThreads, FailuresAreReportedAsOnOneThread) {
 
 }  // namespace
 }  // namespace numvora::cli
+
+namespace numvora::cli {
+namespace {
+
+// Records of every kind: quoted fields with CR LF, LF and CR inside, doubled
+// quotes, a quote inside an unquoted field, text after a closing quote,
+// records cut short, empty lines, every record end, a record over the
+// check's limit that a run holds, and one too long for a run.
+std::string mixedRecords(std::size_t count, std::string_view nonAscii) {
+    const std::string kRecords[] = {
+        "a,09012345678,x",
+        "\"b\r\nc\",\"08019501234\",\"say \"\"hi\"\"\"",
+        "d,\"+81 90-1234-5678\",\"l\nm\rn\"",
+        "short",
+        "",
+        "e\"f,\"02046312345\"g,h",
+        std::string(nonAscii) + ",0901234567,\"\",",
+    };
+    static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\n"};
+    std::string text = "name,tel,note\r\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 3001 == 50) {
+            text += "z,\"" + std::string(40000, '7') + "\"";
+        } else if (i == count / 2) {
+            text += "y,\"" + std::string(200000, '8') + "\r\n\"";
+        } else {
+            text += kRecords[i % std::size(kRecords)];
+        }
+        text += kEnds[i * 5 % std::size(kEnds)];
+    }
+    return text;
+}
+
+// The records and messages of CSV input checked on worker threads are, on
+// each stream, byte for byte those of one thread, however the input arrives
+// and whatever it is encoded in (UTF-16 is read by one reader).
+TEST(CsvThreads, EachStreamIsTheOneThreadOutputByteForByte) {
+    const std::string utf8Name = "\xE5\xB1\xB1\xE7\x94\xB0";  // 山田
+    const std::string cp932 = mixedRecords(20000, "\x8E\x52\x93\x63");
+    const std::string unmarked = mixedRecords(20000, utf8Name);
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : mixedRecords(3000, "yamada")) utf16 += {c == ',' ? '\t' : c, '\0'};  // tabs
+    const struct {
+        std::string what;
+        std::string input;
+    } inputs[] = {
+        {"code page 932", cp932},
+        {"UTF-8 unmarked", unmarked},
+        {"UTF-8 marked", "\xEF\xBB\xBF" + unmarked},
+        {"UTF-16", utf16},
+    };
+    const std::vector<std::vector<std::string>> argss = {
+        {"--column", "tel"},
+        {"--column", "2", "--lenient", "--encoding", "cp932"},
+        {"--column", "tel", "--summary"},
+        {"--column", "3", "--no-header", "--summary", "--format", "csv"},
+    };
+    for (const auto& input : inputs) {
+        for (const auto& sizes :
+             {std::vector<std::size_t>{1 << 17}, std::vector<std::size_t>{13, 70001, 5, 4096}}) {
+            for (const auto& args : argss) {
+                const Output one = run(args, input.input, sizes, 0);
+                const Output several = run(args, input.input, sizes, 4);
+                const std::string what = input.what + " " + testing::PrintToString(args);
+                EXPECT_EQ(several.status, one.status) << what;
+                EXPECT_TRUE(several.records == one.records) << what;
+                EXPECT_TRUE(several.messages == one.messages) << what;
+                EXPECT_NE(one.status, 2) << what;
+                EXPECT_FALSE(one.records.empty()) << what;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace numvora::cli

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/answer_summary.h"
+#include "cli/tests/command_result.h"
+#include "textio/text_codec.h"
+
+namespace numvora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string cp932(std::u16string_view text) {
+    std::string bytes;
+    EXPECT_FALSE(textio::makeCp932Codec()->encode(text, bytes));
+    return bytes;
+}
+
+std::string utf16le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    return bytes;
+}
+
+// Shaped like a contacts export in code page 932: CR LF, a header, quoted
+// addresses with line breaks inside, a doubled quote, an empty field.
+const std::u16string kContacts =
+    u"姓,名,携帯電話,住所\r\n"
+    u"山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\"\r\n"
+    u"鈴木,花子,,\"大阪府\"\"北区\"\"\"\r\n"
+    u"佐藤,一郎,02046312345,札幌市\r\n";
+
+TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
+    const Result r = run({"--column", "携帯電話"}, cp932(kContacts));
+    EXPECT_EQ(r.out,
+              "姓,名,携帯電話,住所,answer\n"
+              "山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\n"
+              "鈴木,花子,,\"大阪府\"\"北区\"\"\",エラー\n"
+              "佐藤,一郎,02046312345,札幌市,\"東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\"\n");
+    EXPECT_EQ(r.err, "numvora-check: -:4: 数字を入力してください。\n");
+    EXPECT_EQ(r.status, 1);
+    // In code page 932 with CR LF each record is its input line with the
+    // answer after it; the column can be named by its number too.
+    const Result same = run({"--column=3", "--encoding", "cp932", "--format", "csv"}, cp932(kContacts));
+    EXPECT_EQ(same.out,
+              cp932(u"姓,名,携帯電話,住所,answer\r\n"
+                    u"山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\r\n"
+                    u"鈴木,花子,,\"大阪府\"\"北区\"\"\",エラー\r\n"
+                    u"佐藤,一郎,02046312345,札幌市,\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\"\r\n"));
+}
+
+TEST(CsvCommand, ReadsUnicodeTextAsTabSeparatedAndOtherDelimitersWhenTold) {
+    const Result r = run({"--column", "電話"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
+    EXPECT_EQ(r.out, "名前,電話,answer\n\"A, B\",+81 90-1234-5678,エラー\n");
+    // The lenient reading, with the digits it checked.
+    const Result lenient =
+        run({"--column", "電話", "--lenient"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
+    EXPECT_EQ(lenient.out,
+              "名前,電話,answer,number\n\"A, B\",+81 90-1234-5678,ツーカーセルラー 東海,09012345678\n");
+    EXPECT_EQ(lenient.status, 0);
+    const Result semicolons = run({"--column", "2", "--no-header", "--delimiter", ";"}, "a,b;08019501234\n");
+    EXPECT_EQ(semicolons.out, "\"a,b\",08019501234,NTT docomo北陸\n");
+}
+
+const std::string kTry = "Try 'numvora-check --help' for more information.\n";
+
+TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        // Too few fields: the record as it is, answered エラー; the rest go on.
+        {{"--column", "tel"},
+         "name,tel\r\nonly\r\n\r\nb,09012345678\r\n",
+         1,
+         "name,tel,answer\nonly,エラー\nエラー\nb,09012345678,ツーカーセルラー 東海\n",
+         "numvora-check: -:2: no field tel\nnumvora-check: -:3: no field tel\n"},
+        // A name that is not in the header stops at once (the header read as
+        // the UTF-8 it is, without a mark).
+        {{"--column", "電話"},
+         "名前,携帯,住所\n09012345678\n",
+         2,
+         "",
+         "numvora-check: -: no column '電話' in the header; its names are: 名前, 携帯, 住所\n"},
+        // An unterminated quote: told with the line where it opened.
+        {{"--column", "1", "--no-header"},
+         "09012345678\n\"09012345678\nrest",
+         1,
+         "09012345678,ツーカーセルラー 東海\n\"09012345678\nrest\",エラー\n",
+         "numvora-check: -:2: quoted field not closed at the end of the input\n"},
+        {{"--column", "a", "--format", "list"},
+         "",
+         2,
+         "",
+         "numvora-check: --format list cannot show CSV records: --column writes CSV\n" + kTry},
+        {{"--column", "a", "--no-header"},
+         "",
+         2,
+         "",
+         "numvora-check: without a header, --column needs a number\n" + kTry},
+        {{"--delimiter", ";"}, "", 2, "", "numvora-check: --delimiter needs --column\n" + kTry},
+        {{"--column", "1", "--delimiter", "|"},
+         "",
+         2,
+         "",
+         "numvora-check: unknown delimiter '|' (, or tab or ;)\n" + kTry},
+        {{"--column", "0"}, "", 2, "", "numvora-check: column numbers start at 1\n" + kTry},
+    };
+    for (const auto& c : cases) {
+        const Result r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
+    }
+}
+
+// A record over the line limit goes through unheld, answered エラー, and
+// the next is checked as usual.
+TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
+    const std::string field(100000, '7');
+    const Result r = run({"--column", "2"}, "a,b\n1,\"" + field + "\r\nx\",z\n2,09012345678\n");
+    EXPECT_EQ(r.out, "a,b,answer\n1,\"" + field + "\r\nx\",z,エラー\n2,09012345678,ツーカーセルラー 東海\n");
+    EXPECT_EQ(r.err, "numvora-check: -:2: record too long to check (over 32767 characters)\n");
+    EXPECT_EQ(r.status, 1);
+    // A quote left open holds the rest of the input: it streams through too.
+    const Result open = run({"--column", "1", "--no-header"}, "1\n\"" + field + "\r\n");
+    EXPECT_EQ(open.out, "1,エラー\n\"" + field + "\r\n\",エラー\n");
+    EXPECT_EQ(open.err,
+              "numvora-check: -:1: 11桁で入力してください。\n"
+              "numvora-check: -:2: record too long to check (over 32767 characters)\n"
+              "numvora-check: -:2: quoted field not closed at the end of the input\n");
+}
+
+class CsvCommandFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        // Of this process alone: another run of the tests may be at work.
+        folder_ = fs::temp_directory_path() /
+                  ("numvora-csv-" + std::to_string(std::random_device{}()) + "-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return (folder_ / name).string();
+    }
+    fs::path folder_;
+};
+
+// Each input's header names the column afresh; the output has one header,
+// the first input's.
+TEST_F(CsvCommandFiles, ManyInputsGiveOneHeader) {
+    const std::string first = write("a.csv", "tel,name\n09012345678,a\n");
+    const std::string second = write("b.csv", "\xEF\xBB\xBFname,tel\r\nb,08019501234\r\n");
+    const Result r = run({"--column", "tel", first, second});
+    EXPECT_EQ(r.out,
+              "tel,name,answer\n09012345678,a,ツーカーセルラー 東海\n"
+              "b,08019501234,NTT docomo北陸\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Summary, CountsEachAnswerMostFrequentFirstThenErrorsAndTheTotal) {
+    // Two each of NTT docomo 北陸 and ツーカーセルラー 東海 (a tie, in the
+    // legend's order), three of the two-line caption, one error.
+    const std::string input =
+        "09012345678\n02046312345\n08019501234\n02046312345\nx\n08019501234\n09012345678\n02046312345\n";
+    const Result list = run({"--summary"}, input);
+    EXPECT_EQ(list.out,
+              "東京ウェブリンク (東京、神奈川、千葉、埼玉)  3\n"
+              "NTT docomo北陸                               2\n"
+              "ツーカーセルラー 東海                        2\n"
+              "エラー                                       1\n"
+              "合計                                         8\n");
+    EXPECT_EQ(list.err, "numvora-check: -:5: 数字を入力してください。\n");
+    EXPECT_EQ(list.status, 1);
+    const Result csv = run({"--summary", "--format", "csv", "--encoding", "cp932"}, input);
+    EXPECT_EQ(csv.out, cp932(u"answer,count\r\n\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\",3\r\n"
+                             u"NTT docomo北陸,2\r\nツーカーセルラー 東海,2\r\nエラー,1\r\n合計,8\r\n"));
+    // Of a CSV column, long lines too.
+    const Result column = run({"--summary", "--column", "2", "--no-header"},
+                              "a,09012345678\nb\n,\"" + std::string(40000, '1') + "\"\n");
+    EXPECT_EQ(column.out, "ツーカーセルラー 東海  1\nエラー                 2\n合計                   3\n");
+    EXPECT_EQ(run({"--summary"}, "").out, "エラー  0\n合計    0\n");
+}
+
+TEST(Summary, DisplayWidthCountsWideCharactersTwice) {
+    EXPECT_EQ(displayWidth(u"NTT docomo 関西"), 15u);
+    EXPECT_EQ(displayWidth(u"ｶﾌﾞｼｷ･"), 6u);               // half-width katakana
+    EXPECT_EQ(displayWidth(u"KDDI（九州セルラー"), 18u);  // full-width bracket
+}
+
+}  // namespace
+}  // namespace numvora::cli

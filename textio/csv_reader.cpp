@@ -1,0 +1,207 @@
+#include "textio/csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace numvora::textio {
+namespace {
+
+constexpr char16_t kQuote = u'"';
+
+// The end of the run of text before the first c, from i.
+template <class Char>
+std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c) {
+    if constexpr (sizeof(Char) == 1) {
+        const void* found = std::memchr(text.data() + i, static_cast<unsigned char>(c), text.size() - i);
+        return found == nullptr ? text.size()
+                                : static_cast<std::size_t>(static_cast<const Char*>(found) - text.data());
+    } else {
+        const std::size_t at = text.find(c, i);
+        return at == std::basic_string_view<Char>::npos ? text.size() : at;
+    }
+}
+
+}  // namespace
+
+CsvReader::CsvReader(const LineChunkReader& lines, std::optional<char16_t> delimiter, CsvRecordSink& sink,
+                     std::size_t recordLimit, std::size_t linesBefore)
+    : lines_(lines),
+      givenDelimiter_(delimiter),
+      sink_(sink),
+      recordLimit_(recordLimit),
+      linesEnded_(linesBefore) {}
+
+void CsvReader::line(const LineText& text, LinePart /*part*/) {
+    if (!delimiterKnown_) {
+        const LineChunkReader::Encoding encoding = lines_.encoding();
+        const bool utf16 =
+            encoding == LineChunkReader::Encoding::Utf16LE || encoding == LineChunkReader::Encoding::Utf16BE;
+        delimiter_ = givenDelimiter_.value_or(utf16 ? u'\t' : u',');
+        delimiterKnown_ = true;
+    }
+    if (text.isAscii()) {
+        parse(text.ascii());
+    } else {
+        parse(text.decoded());
+    }
+    if (state_ != State::StartRecord && text_.size() > recordLimit_) handOnPart(false, std::nullopt);
+}
+
+template <class Char>
+void CsvReader::parse(std::basic_string_view<Char> text) {
+    using Unit = std::make_unsigned_t<Char>;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const auto c = static_cast<char16_t>(static_cast<Unit>(text[i]));
+        switch (state_) {
+            case State::StartRecord:
+                startRecord();
+                state_ = State::StartField;
+                [[fallthrough]];
+            case State::StartField:
+                if (c == kQuote) {
+                    state_ = State::InQuoted;
+                    quoteLine_ = linesEnded_ + 1;
+                    ++i;
+                } else if (c == delimiter_) {
+                    endField();
+                    ++i;
+                } else {
+                    state_ = State::InField;
+                }
+                break;
+            case State::InField: {
+                const std::size_t end = runEnd(text, i, delimiter_);
+                appendText(text.substr(i, end - i));
+                i = end;
+                if (i < size) {  // the delimiter
+                    endField();
+                    state_ = State::StartField;
+                    ++i;
+                }
+                break;
+            }
+            case State::InQuoted: {
+                const std::size_t end = runEnd(text, i, kQuote);
+                appendText(text.substr(i, end - i));
+                i = end;
+                if (i < size) {
+                    state_ = State::QuoteInQuoted;
+                    ++i;
+                }
+                break;
+            }
+            case State::QuoteInQuoted:
+                if (c == kQuote) {  // a doubled quote
+                    text_.push_back(kQuote);
+                    state_ = State::InQuoted;
+                    ++i;
+                } else if (c == delimiter_) {
+                    endField();
+                    state_ = State::StartField;
+                    ++i;
+                } else {  // text after the closing quote joins the field
+                    state_ = State::InField;
+                }
+                break;
+        }
+    }
+}
+
+// ASCII bytes (each a character) or UTF-16 onto the field.
+template <class Char>
+void CsvReader::appendText(std::basic_string_view<Char> text) {
+    if constexpr (sizeof(Char) == 2) {
+        text_.append(text);
+    } else {
+        const std::size_t at = text_.size();
+        text_.resize(at + text.size());
+        std::copy(text.begin(), text.end(), text_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
+void CsvReader::lineEnded(LineEnd end) {
+    if (end == LineEnd::LfAfterCr) {  // the CR was told, and counted, already
+        if (state_ == State::InQuoted) text_.push_back(u'\n');
+        return;
+    }
+    switch (state_) {
+        case State::StartRecord:  // an empty line
+            startRecord();
+            endRecord();
+            break;
+        case State::InQuoted:
+            text_.append(end == LineEnd::Lf ? u"\n" : end == LineEnd::Cr ? u"\r" : u"\r\n");
+            if (text_.size() > recordLimit_) handOnPart(false, std::nullopt);
+            break;
+        case State::StartField:
+        case State::InField:
+        case State::QuoteInQuoted:
+            endField();
+            endRecord();
+            break;
+    }
+    ++linesEnded_;
+}
+
+void CsvReader::finish() {
+    switch (state_) {
+        case State::StartRecord: break;
+        case State::InQuoted:
+            endField();
+            endRecord(quoteLine_);
+            break;
+        case State::StartField:
+        case State::InField:
+        case State::QuoteInQuoted:
+            endField();
+            endRecord();
+            break;
+    }
+}
+
+void CsvReader::abandon() {
+    if (state_ != State::StartRecord && inParts_) {
+        endField();
+        handOnPart(true, std::nullopt);
+    }
+    state_ = State::StartRecord;
+    text_.clear();
+    ends_.clear();
+}
+
+void CsvReader::startRecord() {
+    firstLine_ = linesEnded_ + 1;
+    inParts_ = false;
+    continuesField_ = false;
+    text_.clear();
+    ends_.clear();
+}
+
+void CsvReader::endRecord(std::optional<std::size_t> unclosedQuoteLine) {
+    handOnPart(true, unclosedQuoteLine);
+    state_ = State::StartRecord;
+}
+
+// Hands on what is held of the record.  A part that is not the last holds
+// the field being read too, which goes on in the next part.
+void CsvReader::handOnPart(bool last, std::optional<std::size_t> unclosedQuoteLine) {
+    if (!last) ends_.push_back(text_.size());
+    CsvRecordPart part;
+    part.text = text_;
+    part.ends = ends_;
+    part.firstPart = !inParts_;
+    part.lastPart = last;
+    part.continuesField = continuesField_;
+    part.fieldGoesOn = !last;
+    part.firstLine = firstLine_;
+    part.unclosedQuoteLine = unclosedQuoteLine;
+    sink_.record(part);
+    inParts_ = !last;
+    continuesField_ = !last;
+    text_.clear();
+    ends_.clear();
+}
+
+}  // namespace numvora::textio

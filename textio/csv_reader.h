@@ -1,0 +1,99 @@
+// Reading CSV records (RFC 4180) from the lines that a LineChunkReader hands
+// on, so that a CSV file is decoded exactly as a file of numbers is.  Fields
+// are read as Python's csv module reads them: a quote opens a quoted field
+// only at the start of a field; inside one, a doubled quote is one quote and
+// line ends are kept as they were (CR, LF or CR LF); text after a closing
+// quote joins the field; a quote inside an unquoted field is plain text; an
+// empty line is a record of no fields.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/line_reader.h"
+
+namespace numvora::textio {
+
+// One record, or a part of one that is too long to be held: a record whose
+// fields hold more than the reader's limit of UTF-16 code units is handed on
+// in parts as it is read, so that memory stays bounded.
+struct CsvRecordPart {
+    std::u16string_view text;           // the part's fields, one after another
+    std::span<const std::size_t> ends;  // where each field ends in text
+    bool firstPart = true;              // the record starts with this part
+    bool lastPart = true;               // the record ends with this part
+    bool continuesField = false;        // its first field goes on from the part before
+    bool fieldGoesOn = false;           // its last field goes on in the next part
+    std::size_t firstLine = 0;          // the record's first line, from 1
+    // The input ended inside a quoted field, opened on this line.
+    std::optional<std::size_t> unclosedQuoteLine;
+
+    std::size_t fieldCount() const { return ends.size(); }
+    std::u16string_view field(std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return text.substr(start, ends[i] - start);
+    }
+};
+
+class CsvRecordSink {
+public:
+    virtual ~CsvRecordSink() = default;
+    // part is valid during the call only.
+    virtual void record(const CsvRecordPart& part) = 0;
+
+protected:
+    CsvRecordSink() = default;
+    CsvRecordSink(const CsvRecordSink&) = default;
+    CsvRecordSink& operator=(const CsvRecordSink&) = default;
+};
+
+// Give it to a LineChunkReader told to report line ends; call finish after
+// the reader's finish.
+class CsvReader final : public LineSink {
+public:
+    // The delimiter: the one given, or else a tab for UTF-16 input (the
+    // "Unicode text" of spreadsheets) and a comma for any other.
+    // Its first line is the input's line linesBefore + 1.
+    CsvReader(const LineChunkReader& lines, std::optional<char16_t> delimiter, CsvRecordSink& sink,
+              std::size_t recordLimit, std::size_t linesBefore = 0);
+
+    void line(const LineText& text, LinePart part) override;
+    void lineEnded(LineEnd end) override;
+    // The end of the input: hands on the last record, if any.
+    void finish();
+    // The input failed: a record being handed on in parts is ended as it
+    // stands; one still held is dropped, since it may be cut short.
+    void abandon();
+
+private:
+    enum class State : std::uint8_t { StartRecord, StartField, InField, InQuoted, QuoteInQuoted };
+    template <class Char>
+    void parse(std::basic_string_view<Char> text);
+    template <class Char>
+    void appendText(std::basic_string_view<Char> text);
+    void startRecord();
+    void endField() { ends_.push_back(text_.size()); }
+    void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
+    void handOnPart(bool last, std::optional<std::size_t> unclosedQuoteLine);
+
+    const LineChunkReader& lines_;
+    std::optional<char16_t> givenDelimiter_;
+    char16_t delimiter_ = u',';
+    bool delimiterKnown_ = false;
+    CsvRecordSink& sink_;
+    std::size_t recordLimit_;
+    State state_ = State::StartRecord;
+    std::u16string text_;
+    std::vector<std::size_t> ends_;
+    std::size_t linesEnded_ = 0;
+    std::size_t firstLine_ = 0;
+    std::size_t quoteLine_ = 0;    // where the quoted field being read opened
+    bool inParts_ = false;         // the record is being handed on in parts
+    bool continuesField_ = false;  // the next part's first field goes on from the last
+};
+
+}  // namespace numvora::textio

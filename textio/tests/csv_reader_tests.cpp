@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textio/csv_reader.h"
+#include "textio/line_reader.h"
+#include "textio/unicode_forms.h"
+
+namespace numvora::textio {
+namespace {
+
+using namespace std::string_literals;
+
+struct Record {
+    std::vector<std::u16string> fields = {};
+    std::size_t firstLine = 0;
+    std::optional<std::size_t> unclosedQuoteLine = {};
+    int parts = 1;
+    bool operator==(const Record&) const = default;
+};
+
+void PrintTo(const Record& r, std::ostream* os) {
+    *os << "line " << r.firstLine << " parts " << r.parts << ":";
+    for (const auto& f : r.fields) {
+        std::string u8;
+        appendUtf16AsUtf8(f, u8);
+        *os << " [" << u8 << "]";
+    }
+    if (r.unclosedQuoteLine) *os << " unclosed at " << *r.unclosedQuoteLine;
+}
+
+// The records handed on, a record in parts put together again.
+struct Collected final : CsvRecordSink {
+    void record(const CsvRecordPart& part) override {
+        if (part.firstPart) {
+            current = Record{{}, part.firstLine, std::nullopt, 0};
+            goesOn = false;
+        }
+        ++current.parts;
+        largestPart = std::max(largestPart, part.text.size());
+        for (std::size_t i = 0; i < part.fieldCount(); ++i) {
+            if (i == 0 && part.continuesField) {
+                EXPECT_TRUE(goesOn) << "a part continues a field that had ended";
+                current.fields.back() += part.field(i);
+            } else {
+                current.fields.emplace_back(part.field(i));
+            }
+        }
+        goesOn = part.fieldGoesOn;
+        if (part.lastPart) {
+            current.unclosedQuoteLine = part.unclosedQuoteLine;
+            records.push_back(current);
+        }
+    }
+    std::vector<Record> records;
+    Record current;
+    bool goesOn = false;
+    std::size_t largestPart = 0;
+};
+
+Collected readCsv(std::string_view bytes, std::size_t pieceSize, std::optional<char16_t> delimiter = {},
+                  std::size_t limit = 32767) {
+    auto codec = makeCp932Codec();
+    LineChunkReader lines(*codec, limit);
+    lines.reportLineEnds();
+    Collected collected;
+    CsvReader reader(lines, delimiter, collected, limit);
+    for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+        lines.feed(bytes.substr(at, pieceSize), reader);
+    lines.finish(reader);
+    reader.finish();
+    return collected;
+}
+
+std::string utf16le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    return bytes;
+}
+
+// Read as Python's csv module reads them, whatever the pieces in which the
+// bytes arrive: every piece size from 1 byte up, so that pieces end between
+// CR and LF, inside quotes and inside characters.
+TEST(CsvReader, ReadsFieldsAsPythonsCsvModuleDoesInPiecesOfAnySize) {
+    const struct {
+        std::string bytes;
+        std::vector<Record> records;
+    } cases[] = {
+        {"a,b,c\r\nd,,f", {{{u"a", u"b", u"c"}, 1}, {{u"d", u"", u"f"}, 2}}},
+        {"a,b\n\nc\r\r\n", {{{u"a", u"b"}, 1}, {{}, 2}, {{u"c"}, 3}, {{}, 4}}},  // empty lines: no fields
+        {"\"x,y\",\"say \"\"hi\"\"\",\"\"\n", {{{u"x,y", u"say \"hi\"", u""}, 1}}},
+        // Line ends inside quotes are kept as they were; the record's first
+        // line counts.
+        {"n,\"1\r\n2\n3\r4\"\r\nm\r\n", {{{u"n", u"1\r\n2\n3\r4"}, 1}, {{u"m"}, 5}}},
+        // A quote inside an unquoted field is text; text after a closing
+        // quote joins the field.
+        {"ab\"c,\"d\"e,\"\"\"\"\n", {{{u"ab\"c", u"de", u"\""}, 1}}},
+        {"a,\n,\n", {{{u"a", u""}, 1}, {{u"", u""}, 2}}},
+        // An unterminated quote at the end: the record holds the rest, and
+        // the line where the quote opened is told.
+        {"a\nb,\"open\r\nrest", {{{u"a"}, 1}, {{u"b", u"open\r\nrest"}, 2, 2}}},
+        // Code page 932 and a UTF-8 mark: characters whose bytes hold 0x5C
+        // or follow a quote stay whole.
+        {"\x95\x5C,\"\x83\x5C\"\r\n", {{{u"表", u"ソ"}, 1}}},
+        {"\xEF\xBB\xBF\xE9\x9B\xBB\xE8\xA9\xB1,\"\xE4\xBD\x8F\n\xE6\x89\x80\"", {{{u"電話", u"住\n所"}, 1}}},
+        // UTF-16 with its mark: tab-separated unless told otherwise.
+        {utf16le(u"名前\t電話\r\n\"a\tb\"\t090,1\r\n"), {{{u"名前", u"電話"}, 1}, {{u"a\tb", u"090,1"}, 2}}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
+            EXPECT_EQ(readCsv(c.bytes, piece).records, c.records)
+                << testing::PrintToString(c.bytes) << " piece " << piece;
+        }
+    }
+}
+
+TEST(CsvReader, TakesTheDelimiterItIsGiven) {
+    EXPECT_EQ(readCsv("a;b,c\n", 64, u';').records, (std::vector<Record>{{{u"a", u"b,c"}, 1}}));
+    EXPECT_EQ(readCsv("a\tb,c\n", 64, u'\t').records, (std::vector<Record>{{{u"a", u"b,c"}, 1}}));
+    EXPECT_EQ(readCsv(utf16le(u"a;b\tc\n"), 64, u';').records, (std::vector<Record>{{{u"a", u"b\tc"}, 1}}));
+}
+
+// A record over the limit is handed on in parts bounded by the limit (here
+// 100 code units; the line reader holds up to twice as many bytes) and the
+// piece, however long the record (about 1000 here), whether its length is in one field, in
+// many fields or in lines inside quotes, and the records after it are read
+// as before.
+TEST(CsvReader, HandsOnARecordOverTheLimitInBoundedParts) {
+    const std::string longField(1000, 'x');
+    std::string manyFields;
+    for (int i = 0; i < 300; ++i) manyFields += "ab,";
+    std::string quotedLines = "\"";
+    for (int i = 0; i < 300; ++i) quotedLines += "l\r\n";
+    quotedLines += "\"";
+    for (const std::string& record : {longField, manyFields, quotedLines, "\"q" + longField + "\"\"\""}) {
+        for (const std::size_t piece : {7, 64, 4096}) {
+            const Collected c = readCsv("a,b\r\n" + record + ",z\r\nc,d\r\n", piece, std::nullopt, 100);
+            ASSERT_EQ(c.records.size(), 3u);
+            EXPECT_EQ(c.records[0], (Record{{u"a", u"b"}, 1}));
+            EXPECT_GT(c.records[1].parts, 1);
+            EXPECT_LE(c.largestPart, std::size_t{200} + piece + 2);  // twice the limit
+            // The fields put together again are those read whole.
+            Record whole = readCsv(record + ",z\r\n", 4096, std::nullopt, 1 << 20).records.at(0);
+            whole.firstLine = 2;
+            whole.parts = c.records[1].parts;
+            EXPECT_EQ(c.records[1], whole);
+            EXPECT_EQ(c.records[2].fields, (std::vector<std::u16string>{u"c", u"d"}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace numvora::textio
