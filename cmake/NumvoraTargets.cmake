@@ -46,8 +46,9 @@ function(numvora_add_gtest name)
 endfunction()
 
 # A cross-built Windows program carries Qt's Japanese translations (OK,
-# キャンセル, はい, いいえ) inside it (ui/CMakeLists.txt): the build machine's
-# own, from the same Qt version (Debian's qt6-translations-l10n).
+# キャンセル, はい, いいえ) inside it (ui/prompts/CMakeLists.txt): the
+# build machine's own, from the same Qt version (Debian's
+# qt6-translations-l10n).
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   find_file(NUMVORA_QTBASE_JA qtbase_ja.qm PATHS /usr/share/qt6/translations
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
