@@ -30,7 +30,8 @@ std::string utf8(const std::wstring& text) {
 std::wstring windowText(HWND window) {
     const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const auto copied = static_cast<int>(SendMessageW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+    const auto copied =
+        static_cast<int>(SendMessageW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
     text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
     std::wstring oneLine;
     for (const wchar_t c : text) {
