@@ -434,7 +434,8 @@ private:
             if (atEnd) {
                 lines.finish(records);
             } else {
-                textio::readLines(source, lines, records, handOn, handOn, kPieceSize);
+                if (source.wouldWait()) handOn();
+                textio::readLines(source, lines, records, handOn, kPieceSize);
             }
             records.finish();
         } catch (const textio::ReadFailure&) {
@@ -544,7 +545,8 @@ private:
     // every piece.
     void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader) {
         const auto handOn = [this] { checker_.handOn(); };
-        textio::readLines(source, reader, checker_, handOn, handOn, kPieceSize);
+        if (source.wouldWait()) handOn();
+        textio::readLines(source, reader, checker_, handOn, kPieceSize);
     }
 
     // The worker threads, made at the first input that they read.  Where
@@ -702,12 +704,6 @@ unsigned defaultCheckThreads() {
     // a handful of checking threads the writes are the limit.
     const unsigned cores = std::thread::hardware_concurrency();
     return std::min(cores > 1 ? cores - 1 : 0U, 6U);
-}
-
-int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                    std::ostream& err) {
-    textio::StreamSource source(in);
-    return runCheckCommand(args, CommandStreams{source, out, out, err});
 }
 
 }  // namespace numvora::cli

@@ -48,8 +48,4 @@ unsigned defaultCheckThreads();
 // ran out, or the arguments are wrong.
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams);
 
-// The same, with the help written to out.
-int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                    std::ostream& err);
-
 }  // namespace numvora::cli

@@ -376,11 +376,9 @@ std::size_t countLineEnds(std::string_view bytes) {
 }
 
 void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
-               const std::function<void()>& beforeWaiting, const std::function<void()>& afterPiece,
-               std::size_t pieceSize) {
+               const std::function<void()>& afterPiece, std::size_t pieceSize) {
     std::string piece(pieceSize, '\0');
     for (;;) {
-        if (beforeWaiting && source.wouldWait()) beforeWaiting();
         const std::size_t got = source.read(piece);
         if (got == 0) break;
         reader.feed(std::string_view(piece.data(), got), sink);

@@ -209,13 +209,12 @@ protected:
 inline constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
 // Reads source to its end, in pieces of up to pieceSize bytes, into reader,
-// which hands each line to sink as soon as it is complete.  beforeWaiting,
-// when given, runs before every read that would wait for more input, and
-// afterPiece after every piece has been fed, so that the caller can hand on
-// what it has.  Throws ReadFailure; the unended last line is then not handed
-// on, since it may be cut short.
+// which hands each line to sink as soon as it is complete.  afterPiece, when
+// given, runs after every piece has been fed, so that the caller can hand on
+// what it has before the next read, which may wait for more input.  Throws
+// ReadFailure; the unended last line is then not handed on, since it may be
+// cut short.
 void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
-               const std::function<void()>& beforeWaiting = {}, const std::function<void()>& afterPiece = {},
-               std::size_t pieceSize = kReadPieceSize);
+               const std::function<void()>& afterPiece = {}, std::size_t pieceSize = kReadPieceSize);
 
 }  // namespace numvora::textio
