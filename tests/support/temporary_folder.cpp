@@ -26,7 +26,7 @@ void TemporaryFolder::clear() const {
 }
 
 fs::path TemporaryFolder::write(const fs::path& name, std::string_view bytes) const {
-    const fs::path file = path_ / name;
+    fs::path file = path_ / name;
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
 }

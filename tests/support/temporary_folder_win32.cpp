@@ -11,7 +11,7 @@ namespace numvora::testing_support {
 std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path path = parent / (prefix + std::to_string(random()));
+        std::filesystem::path path = parent / (prefix + std::to_string(random()));
         if (std::filesystem::create_directory(path)) return path;
     }
     throw std::system_error(std::make_error_code(std::errc::file_exists),
