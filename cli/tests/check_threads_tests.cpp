@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +15,6 @@
 
 namespace numvora::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 using testing_support::PiecewiseSource;
 

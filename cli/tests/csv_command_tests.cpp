@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,6 @@ namespace {
 
 using testing_support::CommandResult;
 using testing_support::runCommand;
-
-namespace fs = std::filesystem;
 
 std::string cp932(std::u16string_view text) {
     std::string bytes;
