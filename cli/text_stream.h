@@ -33,7 +33,7 @@ public:
     explicit WholeCharacterBuffer(TextSink& sink) : sink_(sink) {}
     WholeCharacterBuffer(const WholeCharacterBuffer&) = delete;
     WholeCharacterBuffer& operator=(const WholeCharacterBuffer&) = delete;
-    // Hands on everything left, an unfinished character too.
+    // Writes everything left, an unfinished character too.
     ~WholeCharacterBuffer() override;
 
 protected:
@@ -42,7 +42,7 @@ protected:
     int sync() override;
 
 private:
-    bool handOn(bool all);
+    bool writePending(bool all);
 
     TextSink& sink_;
     std::string pending_;
