@@ -157,7 +157,7 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 void CsvChecker::writePart(const textio::CsvRecordPart& part) {
     if (part.firstPart) {
         diagnostics_.reportAtLine(inputName_, part.firstLine,
-                               "record too long to check (over 32767 characters)");
+                                  "record too long to check (over 32767 characters)");
         raiseStatus(1);
         fieldsWritten_ = 0;
     }

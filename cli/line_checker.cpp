@@ -81,7 +81,8 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
                outcome.error == classify::InputError::None) {
         answer = outcome.code;
     } else {
-        diagnostics_.reportAtLine(inputName_, lineNumber_, messages_[static_cast<std::size_t>(outcome.error)]);
+        diagnostics_.reportAtLine(inputName_, lineNumber_,
+                                  messages_[static_cast<std::size_t>(outcome.error)]);
     }
     if (!answer) raiseStatus(1);
     if (summary_ != nullptr) {
