@@ -203,7 +203,7 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
 
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
     const int status = runCommand(args, streams);
-    // A message that could not be written fails the run, as it does for
+    // A message that could not be written fails the command, as it does for
     // coreutils' streams; there is nowhere left to say so.
     streams.err.flush();
     return streams.err ? status : std::max(status, 2);

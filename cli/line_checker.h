@@ -88,7 +88,7 @@ private:
     bool reportUnwritable(std::optional<char32_t> unwritable);
 
     std::unique_ptr<textio::Cp932Codec> codec_;
-    Diagnostics diagnostics_;  // before the writer, whose hand-on flushes it
+    Diagnostics diagnostics_;  // before the writer, whose flush flushes it first
     RecordWriter writer_;
     OutputEncoding encoding_;
     bool lenient_;

@@ -3,7 +3,7 @@
 namespace numvora::cli {
 namespace {
 
-// Hand on once this much is waiting, even without a flush.
+// Write once this much is waiting, even without a flush.
 constexpr std::size_t kLargePiece = std::size_t{1} << 16;
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }

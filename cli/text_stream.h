@@ -26,7 +26,7 @@ protected:
 };
 
 // Keeps what is written until a flush (or until it grows large) and then
-// hands on all but an unfinished character at the end, which waits for its
+// writes all but an unfinished character at the end, which waits for its
 // remaining bytes.  A failed write sets the stream's badbit at the flush.
 class WholeCharacterBuffer final : public std::streambuf {
 public:
