@@ -25,7 +25,7 @@ struct CommandStreams {
     // input that is the output file is refused.
     std::optional<textio::FileIdentity> outputIdentity = {};
     std::optional<textio::FileIdentity> inIdentity = {};
-    // Threads that check runs of lines beside the one that reads and writes
+    // Threads that check blocks of lines beside the one that reads and writes
     // (0: that one does everything).  The output is the same bytes, in the
     // same order on out and err, whatever the number.  A terminal is always
     // read by the one thread.
