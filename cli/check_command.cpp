@@ -21,6 +21,7 @@
 #include "cli/csv_checker.h"
 #include "cli/csv_runs.h"
 #include "cli/line_checker.h"
+#include "cli/program_name.h"
 #include "cli/record_writer.h"
 #include "cli/run_pool.h"
 #include "textio/csv_reader.h"
@@ -32,7 +33,6 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::string_view kProgram = "numvora-check";
 constexpr std::string_view kStandardInput = "-";
 
 constexpr std::string_view kHelp =

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/result_file.h"
+#include "textio/atomic_write.h"
 
 namespace {
 

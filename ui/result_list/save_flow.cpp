@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "textio/describe.h"
+#include "textio/atomic_write.h"
 #include "textio/result_file.h"
 
 namespace numvora::ui {
