@@ -104,7 +104,8 @@ Outcome classifyText(std::basic_string_view<Char> carri) {
 
     // d1 to d7 sit at the 1-based positions L-10 to L-4.
     const auto digits = carri.substr(static_cast<std::size_t>(length - 11), 7);
-    for (int i = 0; i < 7; ++i) d[i] = positionValue(static_cast<char16_t>(digits[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 7; ++i)
+        d[i] = positionValue(static_cast<char16_t>(digits[static_cast<std::size_t>(i)]));
     return classifyDigits(d);
 }
 
@@ -117,7 +118,8 @@ Outcome classifyNumber(std::string_view asciiCarri) { return classifyText(asciiC
 std::array<char, 11> checkedDigits(std::u16string_view carri) {
     std::array<char, 11> digits{};
     const std::u16string_view last = carri.substr(carri.size() - digits.size());
-    for (std::size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + positionValue(last[i]));
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i] = static_cast<char>('0' + positionValue(last[i]));
     return digits;
 }
 

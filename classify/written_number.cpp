@@ -8,7 +8,9 @@ namespace numvora::classify {
 namespace {
 
 // The ASCII digit of a digit of either width, or 0 for any other character.
-constexpr char16_t asciiDigit(char16_t c) { return isDigit(c) ? static_cast<char16_t>(u'0' + digitValue(c)) : 0; }
+constexpr char16_t asciiDigit(char16_t c) {
+    return isDigit(c) ? static_cast<char16_t>(u'0' + digitValue(c)) : 0;
+}
 
 // Blanks, hyphens and dashes, dots and parentheses: what people put between
 // digit groups.  The prolonged sound marks ー and ｰ stand in for a dash in

@@ -80,9 +80,9 @@ private:
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
     bool utf8Out_;
-    std::u16string columnName_;                                   // the column as a header name
-    std::size_t columnIndex_;                                     // from 0
-    textio::AnswerBytes tails_;                                   // ",ANSWER" and what ends the record
+    std::u16string columnName_;  // the column as a header name
+    std::size_t columnIndex_;    // from 0
+    textio::AnswerBytes tails_;  // ",ANSWER" and what ends the record
     std::array<std::string, 5> messages_;
     std::string inputName_;
     bool awaitingHeader_ = false;

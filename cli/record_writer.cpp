@@ -49,7 +49,8 @@ textio::AnswerBytes recordTails(OutputFormat format, OutputEncoding encoding, Nu
     if (format == OutputFormat::List) return {classify::resultLineTails(lineEnd), encoding, codec};
     std::array<std::u16string, classify::kAnswerCount> tails;
     for (std::size_t answer = 0; answer < tails.size(); ++answer) {
-        tails[answer].append(u",").append(csvField(classify::answerText(static_cast<classify::Answer>(answer), lineEnd)));
+        tails[answer].append(u",").append(
+            csvField(classify::answerText(static_cast<classify::Answer>(answer), lineEnd)));
         tails[answer].append(numberColumn == NumberColumn::With ? u"," : lineEnd);
     }
     return {tails, encoding, codec};
@@ -63,7 +64,8 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
       lineEnd_(encoding == OutputEncoding::Utf8 ? "\n" : "\r\n"),
       codec_(codec),
       out_(out),
-      tails_(recordTails(format, encoding, numberColumn_ ? NumberColumn::With : NumberColumn::Without, codec)) {
+      tails_(
+          recordTails(format, encoding, numberColumn_ ? NumberColumn::With : NumberColumn::Without, codec)) {
     capacity_ = kFlushSize;
     buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     if (format_ == OutputFormat::Csv && header == CsvHeader::With) {

@@ -27,8 +27,8 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
-#include "textio/line_reader.h"
 #include "tests/support/reference_result_list.h"
+#include "textio/line_reader.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
 
@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(countLines(output) >= lines.size() + 1, "csv has a header row and a record for every line");
     } else if (unwritableLines == 0) {
         if (cp932) {
-            const testing_support::ReferenceList expected = testing_support::referenceResultList(resultLines, *codec);
+            const testing_support::ReferenceList expected =
+                testing_support::referenceResultList(resultLines, *codec);
             require(expected.replaced == 0, "result lines encodable");
             require(output == expected.bytes, "code page 932 output is the saved result list's bytes");
         } else {

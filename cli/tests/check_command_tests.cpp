@@ -11,8 +11,8 @@
 #include "classify/result_line.h"
 #include "cli/check_command.h"
 #include "cli/tests/command_result.h"
-#include "textio/input_file.h"
 #include "tests/support/reference_result_list.h"
+#include "textio/input_file.h"
 
 namespace numvora::cli {
 namespace {

@@ -54,8 +54,8 @@ protected:
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
     const std::vector<ResultRow> lines{{u"09012345678", answerOf(classify::Code::K)}, {u"abc"}};
     bool run() {
-        return offerToSave(resultLinesOf(lines), {prompts, files, {"/program", "/documents"}},
-                           *codec, nullptr);
+        return offerToSave(resultLinesOf(lines), {prompts, files, {"/program", "/documents"}}, *codec,
+                           nullptr);
     }
     void TearDown() override { EXPECT_EQ(prompts.unscripted(), 0U); }
 };

@@ -92,7 +92,8 @@ textio::ReplacedCharacters ResultLines::encodeCp932(textio::Cp932Codec& codec, s
     std::size_t tailBytes = 0;
     for (const Answer answer : answers_) tailBytes += tails[answer].size();
 
-    if (wide_ ? textio::isAscii(std::u16string_view(wideText_)) : textio::isAscii(std::string_view(narrow_))) {
+    if (wide_ ? textio::isAscii(std::u16string_view(wideText_))
+              : textio::isAscii(std::string_view(narrow_))) {
         // Every line plain ASCII, as a dropped list of numbers is: the bytes
         // of the file are the buffer's, filled once at their final size.
         out.resize((wide_ ? wideText_.size() : narrow_.size()) + tailBytes);

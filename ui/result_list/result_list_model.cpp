@@ -20,8 +20,9 @@ QString onOneLine(QString text) {
 
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
     for (std::size_t answer = 0; answer < classify::kAnswerCount; ++answer) {
-        shownAnswers_[answer] = onOneLine(toQString(classify::kResultSeparator) +
-                                          toQString(classify::answerText(static_cast<classify::Answer>(answer))));
+        shownAnswers_[answer] =
+            onOneLine(toQString(classify::kResultSeparator) +
+                      toQString(classify::answerText(static_cast<classify::Answer>(answer))));
     }
 }
 

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "textio/describe.h"
 #include "textio/atomic_write.h"
+#include "textio/describe.h"
 #include "textio/result_file.h"
 
 namespace numvora::ui {

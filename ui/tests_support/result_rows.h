@@ -2,8 +2,8 @@
 // them: a line and its answer.
 #pragma once
 
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "classify/caption_code.h"
 #include "classify/result_line.h"

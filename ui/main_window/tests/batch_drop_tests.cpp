@@ -157,7 +157,8 @@ public:
         Form2* window = form->existingForm2();
         Lines entries;
         if (window == nullptr) return entries;
-        for (std::size_t row = 0; row < window->lines().size(); ++row) entries.push_back(window->lines().entry(row));
+        for (std::size_t row = 0; row < window->lines().size(); ++row)
+            entries.push_back(window->lines().entry(row));
         return entries;
     }
 

@@ -43,7 +43,8 @@ const std::vector<std::pair<const char*, std::vector<Row>>> kLists = {
       {u"\u00E9", classify::kErrorAnswer},
       {u"０９０１２３４５６７８", kTokai},
       {u"after", classify::kErrorAnswer}}},
-    {"line ends and arrows inside lines", {{u"a → エラー", classify::kErrorAnswer}, {u"two\r\nlines", kTokai}}},
+    {"line ends and arrows inside lines",
+     {{u"a → エラー", classify::kErrorAnswer}, {u"two\r\nlines", kTokai}}},
     {"characters code page 932 cannot hold",
      {{u"09012345678", kTokai},
       {u"\U0001F600", classify::kErrorAnswer},
@@ -62,11 +63,13 @@ TEST(ResultLines, HoldEveryEntryAsGivenAndSaveTheBytesOfTheWholeEntries) {
             expected.push_back(wholeEntry(row));
         }
         ASSERT_EQ(lines.size(), rows.size()) << what;
-        for (std::size_t row = 0; row < rows.size(); ++row) EXPECT_EQ(lines.entry(row), expected[row]) << what;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            EXPECT_EQ(lines.entry(row), expected[row]) << what;
 
         std::string saved;
         const textio::ReplacedCharacters replaced = lines.encodeCp932(*codec, saved);
-        const testing_support::ReferenceList reference = testing_support::referenceResultList(expected, *codec);
+        const testing_support::ReferenceList reference =
+            testing_support::referenceResultList(expected, *codec);
         EXPECT_TRUE(saved == reference.bytes) << what;
         EXPECT_EQ(replaced.count, reference.replaced) << what;
         EXPECT_EQ(replaced.line, reference.firstLine) << what;

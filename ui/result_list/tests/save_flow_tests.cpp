@@ -215,8 +215,8 @@ TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
         SCOPED_TRACE(c.why);
         prompts.clearRecords();
         prompts.thenAnswer(true).thenChoose(documents.filePath(QStringLiteral("carriL")));
-        EXPECT_TRUE(offerToSave(resultLinesOf(lines), {prompts, files, {c.folder, documents.path()}},
-                                *codec, nullptr));
+        EXPECT_TRUE(offerToSave(resultLinesOf(lines), {prompts, files, {c.folder, documents.path()}}, *codec,
+                                nullptr));
         const PromptRecord& dialog = prompts.records().at(1);
         EXPECT_EQ(dialog.folder, documents.path());
         EXPECT_EQ(dialog.proposedName, QStringLiteral("carriL"));
