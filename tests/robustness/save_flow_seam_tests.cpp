@@ -52,7 +52,7 @@ protected:
     ScriptedPrompts prompts;
     FailingFileSystem files;
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    const std::vector<ResultRow> lines{{u"09012345678", answerOf(classify::Code::K)}, {u"abc"}};
+    const std::vector<ResultRow> lines{{u"09012345678", classify::answerOf(classify::Code::K)}, {u"abc"}};
     bool run() {
         return offerToSave(resultLinesOf(lines), {prompts, files, {"/program", "/documents"}}, *codec,
                            nullptr);

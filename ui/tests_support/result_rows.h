@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "classify/caption_code.h"
 #include "classify/result_line.h"
 #include "ui/main_window/batch_check.h"
 #include "ui/result_list/result_lines.h"
@@ -16,8 +15,6 @@ struct ResultRow {
     std::u16string_view line;
     classify::Answer answer = classify::kErrorAnswer;
 };
-
-constexpr classify::Answer answerOf(classify::Code code) { return static_cast<classify::Answer>(code); }
 
 inline ResultLines resultLinesOf(const std::vector<ResultRow>& rows) {
     ResultLines lines;

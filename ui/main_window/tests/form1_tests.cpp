@@ -282,7 +282,7 @@ TEST_F(Form1Test, ClosingTheMainWindowClosesTheListWithItsSaveQuestion) {
     }
     // Lines in the hidden list: the whole flow runs before the main window goes.
     QPointer<Form2> list = form->existingForm2();
-    appendRows(*list, {{u"09012345678", answerOf(classify::Code::TTKI)}});
+    appendRows(*list, {{u"09012345678", classify::answerOf(classify::Code::TTKI)}});
     prompts.thenAnswer(true).thenChoose(QStringLiteral("/program/carriL"));
     EXPECT_TRUE(form->close());
     ASSERT_EQ(prompts.records().size(), 2U);

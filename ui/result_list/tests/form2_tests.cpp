@@ -27,7 +27,7 @@ namespace numvora::ui {
 namespace {
 
 const std::u16string kTwoLines = u"02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)";
-const ResultRow kTwoLinesRow{u"02046312345", answerOf(classify::Code::BTKY)};
+const ResultRow kTwoLinesRow{u"02046312345", classify::answerOf(classify::Code::BTKY)};
 
 class Form2Test : public ::testing::Test {
 protected:
@@ -119,7 +119,7 @@ TEST_F(Form2Test, EveryRowIsOneTextLineHighWithOrWithoutATwoLineAnswer) {
 // A row cut at the list's right edge shows its whole result line as a
 // tooltip, the two-line answer on two lines; a row shown whole shows none.
 TEST_F(Form2Test, ARowCutAtTheRightEdgeHasTheWholeLineAsItsTooltip) {
-    appendRows(*form, {{u"abc"}, {u"09013012345", answerOf(classify::Code::JDHKD)}, kTwoLinesRow});
+    appendRows(*form, {{u"abc"}, {u"09013012345", classify::answerOf(classify::Code::JDHKD)}, kTwoLinesRow});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     const auto toolTipAt = [&](int row) {
@@ -160,7 +160,7 @@ TEST_F(Form2Test, WidthsAndEdgesAreSetAndReadInTwips) {
 }
 
 TEST_F(Form2Test, ClosingRunsTheSaveFlowAndIsNeverRefused) {
-    appendRows(*form, {{u"09012345678", answerOf(classify::Code::TTKI)}});
+    appendRows(*form, {{u"09012345678", classify::answerOf(classify::Code::TTKI)}});
     prompts.thenAnswer(true).thenChoose(QStringLiteral("/documents/list"));
     form->show();
     QSignalSpy discarded(form.get(), &Form2::discarded);

@@ -236,7 +236,7 @@ TEST_F(QtPromptsTest, SaveOnCloseThroughTheCommonDialogAppendsTxtToTheNameAsChos
     RealFileSystem files;
     const SaveServices services{prompts, files, {folder.path(), folder.path()}};
     const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    const ResultLines lines = resultLinesOf({{u"09012345678", answerOf(classify::Code::TTKI)}});
+    const ResultLines lines = resultLinesOf({{u"09012345678", classify::answerOf(classify::Code::TTKI)}});
     struct Case {
         QString typed, written;
     };

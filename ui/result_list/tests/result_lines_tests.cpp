@@ -79,7 +79,7 @@ TEST(ResultLines, HoldEveryEntryAsGivenAndSaveTheBytesOfTheWholeEntries) {
 
 TEST(ResultLines, SaveEachEntryWithCrLfInCodePage932) {
     ResultLines lines;
-    lines.append(u"09012345678", static_cast<classify::Answer>(Code::TTKI));
+    lines.append(u"09012345678", kTokai);
     lines.append(u"", classify::kErrorAnswer);
     lines.append(u"02046312345", kTwoLines);
     const auto codec = textio::makeCp932Codec();

@@ -37,7 +37,7 @@ protected:
     ScriptedPrompts prompts;
     RealFileSystem files;
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    std::vector<ResultRow> lines{{u"09012345678", answerOf(classify::Code::TTKI)}, {u"abc"}};
+    std::vector<ResultRow> lines{{u"09012345678", classify::answerOf(classify::Code::TTKI)}, {u"abc"}};
 
     SaveServices services() { return {prompts, files, {program.path(), documents.path()}}; }
     QString inProgram(const QString& name) const { return program.filePath(name); }
@@ -73,7 +73,7 @@ TEST_F(SaveFlowTest, CancelToTheQuestionEndsTheFlowWithoutADialog) {
 }
 
 TEST_F(SaveFlowTest, WritesEveryLineInCodePage932WithCrLf) {
-    lines.push_back({u"02046312345", answerOf(classify::Code::BTKY)});
+    lines.push_back({u"02046312345", classify::answerOf(classify::Code::BTKY)});
     prompts.thenAnswer(true).thenChoose(inProgram("report"));
     EXPECT_TRUE(run());
 
