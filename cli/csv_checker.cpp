@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "classify/check.h"
+#include "classify/result_line.h"
 #include "classify/written_number.h"
 #include "textio/describe.h"
 #include "textio/unicode_forms.h"
@@ -11,8 +12,7 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::size_t kErrorTail = classify::kCaptionCount;
-constexpr std::size_t kHandedOnAt = std::size_t{1} << 19;
+constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::string utf8(std::u16string_view text) {
@@ -39,21 +39,9 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       summary_(summary),
       utf8Out_(options.encoding == OutputEncoding::Utf8),
       columnName_(utf16(csv_.column.given)),
-      columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0) {
-    const std::u16string_view lineEnd = options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
-    for (std::size_t i = 0; i < tails_.size(); ++i) {
-        const auto answer = i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i));
-        std::u16string tail = u",";
-        tail.append(csvField(shownAnswer(answer, options_.encoding)));
-        tail.append(options_.lenient ? u"," : lineEnd);
-        std::string bytes;
-        if (options_.encoding == OutputEncoding::Utf8) {
-            textio::appendUtf16AsUtf8(tail, bytes);
-        } else if (codec_.encode(tail, bytes)) {
-            throw std::logic_error("an answer cannot be written in code page 932");
-        }
-        tails_[i] = std::move(bytes);
-    }
+      columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0),
+      tails_(recordTails(OutputFormat::Csv, options.encoding,
+                         options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
     for (std::size_t i = 0; i < messages_.size(); ++i) {
         messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
     }
@@ -124,16 +112,16 @@ std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::
         outcome = classify::classifyNumber(field);
     }
     if (outcome.error == classify::InputError::None) return outcome.code;
-    diagnostics_.sayAtLine(inputName_, line, messages_[static_cast<std::size_t>(outcome.error)]);
+    diagnostics_.reportAtLine(inputName_, line, messages_[static_cast<std::size_t>(outcome.error)]);
     return std::nullopt;
 }
 
 void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     std::optional<classify::Code> answer;
     if (part.unclosedQuoteLine) {
-        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
+        diagnostics_.reportAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
     } else if (columnIndex_ >= part.fieldCount()) {
-        diagnostics_.sayAtLine(inputName_, part.firstLine, "no field " + csv_.column.given);
+        diagnostics_.reportAtLine(inputName_, part.firstLine, "no field " + csv_.column.given);
     } else {
         answer = check(part.field(columnIndex_), part.firstLine);
     }
@@ -156,13 +144,13 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // is still to come may need it.
 void CsvChecker::writePart(const textio::CsvRecordPart& part) {
     if (part.firstPart) {
-        diagnostics_.sayAtLine(inputName_, part.firstLine,
-                               "record too long to check (over 32767 characters)");
+        diagnostics_.reportAtLine(inputName_, part.firstLine,
+                                  "record too long to check (over 32767 characters)");
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
     if (part.lastPart && part.unclosedQuoteLine) {
-        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
+        diagnostics_.reportAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
     }
     if (summary_ != nullptr) {
         if (part.lastPart) summary_->add(std::nullopt);
@@ -216,15 +204,7 @@ void CsvChecker::put(std::u16string_view text) {
         row_.append(text);
         return;
     }
-    char16_t seen = 0;
-    for (const char16_t c : text) seen |= c;
-    if (seen >= 0x80) {
-        textio::appendUtf16AsUtf8(text, out_);
-        return;
-    }
-    const std::size_t at = out_.size();
-    out_.resize(at + text.size());
-    std::copy(text.begin(), text.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
+    textio::appendEncoded(text, OutputEncoding::Utf8, codec_, out_);
 }
 
 void CsvChecker::put(char16_t asciiCharacter) {
@@ -238,16 +218,8 @@ void CsvChecker::put(char16_t asciiCharacter) {
 // Encodes what row_ gathered onto the output.
 void CsvChecker::writeRow(std::size_t line) {
     if (utf8Out_) return;
-    char16_t seen = 0;
-    for (const char16_t c : row_) seen |= c;
-    if (seen < 0x80) {  // plain ASCII: the same bytes in both encodings
-        const std::size_t at = out_.size();
-        out_.resize(at + row_.size());
-        std::copy(row_.begin(), row_.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
-        return;
-    }
-    if (const auto first = textio::encodeReplacingUnholdable(codec_, row_, out_)) {
-        diagnostics_.sayAtLine(
+    if (const auto first = textio::appendEncoded(row_, OutputEncoding::Cp932, codec_, out_)) {
+        diagnostics_.reportAtLine(
             inputName_, line,
             textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
         raiseStatus(2);
@@ -255,8 +227,8 @@ void CsvChecker::writeRow(std::size_t line) {
 }
 
 void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterFields) {
-    const std::string& tail = tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail];
-    out_.append(tail, afterFields ? 0 : 1);  // the comma is one byte in either encoding
+    const std::string_view tail = tails_[classify::answerOf(answer)];
+    out_.append(tail.substr(afterFields ? 0 : 1));  // the comma is one byte in either encoding
     if (!options_.lenient) return;
     if (answer) {
         const auto digits = classify::checkedDigits(read_);
@@ -266,10 +238,10 @@ void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterField
 }
 
 void CsvChecker::flushWhenFull() {
-    if (out_.size() >= kHandedOnAt) handOn();
+    if (out_.size() >= kFlushAt) flush();
 }
 
-void CsvChecker::handOn() {
+void CsvChecker::flush() {
     diagnostics_.flush();
     if (out_.empty()) return;
     std::string bytes;
@@ -281,7 +253,7 @@ void CsvChecker::handOn() {
 
 void CsvChecker::flushAfterOutOfMemory() noexcept {
     try {
-        handOn();
+        flush();
     } catch (...) {  // the message that follows says enough
     }
 }
