@@ -197,16 +197,12 @@ TEST(CommandInteractive, EveryCompleteLineIsAnsweredBeforeTheNextArrives) {
     EXPECT_EQ(finish(child), 0);
 }
 
-// A non-blocking standard output that fills is waited for: nothing is lost.
-TEST_F(CommandProcess, ANonBlockingOutputThatFillsIsWaitedFor) {
-    std::string input;
-    for (int i = 0; i < 100000; ++i) input += "09012345678\r\n";
-    const fs::path file = write("numbers.txt", input);
-    Child child = start({file.string()}, O_NONBLOCK);
+// With no input for it, reads all that the command writes to its output
+// pipe, starting only once the pipe is full, so that the command meets a
+// full, non-blocking pipe for certain.
+std::string readOnceFull(Child& child) {
     close(child.in);
     child.in = -1;
-    // Read only once the pipe is full, so that the command meets a full,
-    // non-blocking pipe for certain.
     int waiting = 0;
     for (int rounds = 0; rounds < 1000 && waiting < 65536; ++rounds) {
         ioctl(child.out, FIONREAD, &waiting);
@@ -216,6 +212,16 @@ TEST_F(CommandProcess, ANonBlockingOutputThatFillsIsWaitedFor) {
     char buffer[65536];
     for (ssize_t got; (got = read(child.out, buffer, sizeof buffer)) > 0;)
         out.append(buffer, static_cast<std::size_t>(got));
+    return out;
+}
+
+// A non-blocking standard output that fills is waited for: nothing is lost.
+TEST_F(CommandProcess, ANonBlockingOutputThatFillsIsWaitedFor) {
+    std::string input;
+    for (int i = 0; i < 100000; ++i) input += "09012345678\r\n";
+    const fs::path file = write("numbers.txt", input);
+    Child child = start({file.string()}, O_NONBLOCK);
+    const std::string out = readOnceFull(child);
     EXPECT_EQ(finish(child), 0);
     EXPECT_EQ(out.size(), 100000 * kTokaiRecord.size());
     EXPECT_TRUE(out.ends_with(kTokaiRecord));
@@ -233,17 +239,7 @@ TEST_F(CommandProcess, ANonBlockingStandardErrorThatFillsIsWaitedFor) {
     const std::string expected = fileBytes(folder_ / "all.txt");
 
     Child child = start({file.string()}, O_NONBLOCK, true);
-    close(child.in);
-    child.in = -1;
-    int waiting = 0;
-    for (int rounds = 0; rounds < 1000 && waiting < 65536; ++rounds) {
-        ioctl(child.out, FIONREAD, &waiting);
-        usleep(2000);
-    }
-    std::string out;
-    char buffer[65536];
-    for (ssize_t got; (got = read(child.out, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
+    const std::string out = readOnceFull(child);
     EXPECT_EQ(finish(child), 1);
     EXPECT_EQ(out.size(), expected.size());
     EXPECT_TRUE(out == expected) << "the bytes differ from those of a blocking run";
