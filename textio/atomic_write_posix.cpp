@@ -20,6 +20,7 @@
 #include <sys/acl.h>
 
 #include "textio/describe.h"
+#include "textio/temporary_file.h"
 
 namespace numvora::textio {
 namespace {
@@ -60,26 +61,6 @@ public:
 
 private:
     int fd_;
-};
-
-// Removes the temporary file unless the rename has taken it over.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!committed_) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
-        }
-    }
-    const fs::path& path() const { return path_; }
-    void commit() { committed_ = true; }
-
-private:
-    fs::path path_;
-    bool committed_ = false;
 };
 
 // A reader of a FIFO that goes away makes a write raise SIGPIPE, which would

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "textio/temporary_file.h"
+
 namespace numvora::textio {
 namespace {
 
@@ -66,23 +68,6 @@ public:
 
 private:
     HANDLE handle_;
-};
-
-// Removes the temporary file unless it has taken the target's place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!committed_) DeleteFileW(path_.c_str());
-    }
-    const fs::path& path() const { return path_; }
-    void commit() { committed_ = true; }
-
-private:
-    fs::path path_;
-    bool committed_ = false;
 };
 
 // Writes every byte from where the file stands; GetLastError tells why
