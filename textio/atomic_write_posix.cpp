@@ -20,6 +20,7 @@
 #include <sys/acl.h>
 
 #include "textio/describe.h"
+#include "textio/symbolic_links.h"
 #include "textio/temporary_file.h"
 
 namespace numvora::textio {
@@ -138,25 +139,6 @@ void flushFolderToDisk(const fs::path& folder) {
     if (fd < 0) return;
     fsync(fd);
     close(fd);
-}
-
-// The file that a save onto path writes: the end of its chain of symbolic
-// links, a relative link read from the link's own folder, as the system
-// follows them.  A link to nothing leads to the file that the save creates.
-fs::path throughLinks(const fs::path& path, std::error_code& error) {
-    constexpr int kMostLinks = 40;  // as many as Linux follows in one path
-    fs::path file = path;
-    for (int links = 0;; ++links) {
-        std::error_code ignored;
-        if (!fs::is_symlink(fs::symlink_status(file, ignored))) return file;
-        if (links == kMostLinks) {
-            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-            return {};
-        }
-        const fs::path next = fs::read_symlink(file, error);
-        if (error) return {};
-        file = next.is_absolute() ? next : file.parent_path() / next;
-    }
 }
 
 // Gives the new file the old one's owner, then its permissions (a change of

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "textio/symbolic_links.h"
 #include "textio/temporary_file.h"
 
 namespace numvora::textio {
@@ -103,24 +104,6 @@ std::optional<std::string> readAll(HANDLE file) {
     }
     bytes.resize(done);
     return bytes;
-}
-
-// The file that a save onto path writes: the end of its chain of symbolic
-// links.  A link to nothing leads to the file that the save creates.
-fs::path throughLinks(const fs::path& path, std::error_code& error) {
-    constexpr int kMostLinks = 40;
-    fs::path file = path;
-    for (int links = 0;; ++links) {
-        std::error_code ignored;
-        if (!fs::is_symlink(fs::symlink_status(file, ignored))) return file;
-        if (links == kMostLinks) {
-            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-            return {};
-        }
-        const fs::path next = fs::read_symlink(file, error);
-        if (error) return {};
-        file = next.is_absolute() ? next : file.parent_path() / next;
-    }
 }
 
 // A short name of fixed length, so that any name the folder takes leaves
