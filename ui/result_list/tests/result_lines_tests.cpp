@@ -1,6 +1,6 @@
 // The compact entries of the result list: what they hold and what the save
-// writes, against the plain list of whole entries that the saved file has
-// always been made from.
+// writes, against a plain list of whole entries encoded by the reference
+// encoder of the saved file.
 #include <gtest/gtest.h>
 
 #include <string>
