@@ -25,7 +25,7 @@ struct CommandStreams {
     // input that is the output file is refused.
     std::optional<textio::FileIdentity> outputIdentity = {};
     std::optional<textio::FileIdentity> inIdentity = {};
-    // Threads that check runs of lines beside the one that reads and writes
+    // Threads that check blocks of lines beside the one that reads and writes
     // (0: that one does everything).  The output is the same bytes, in the
     // same order on out and err, whatever the number.  A terminal is always
     // read by the one thread.
@@ -47,9 +47,5 @@ unsigned defaultCheckThreads();
 // written as "?", the output or the messages could not be written, memory
 // ran out, or the arguments are wrong.
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams);
-
-// The same, with the help written to out.
-int runCheckCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                    std::ostream& err);
 
 }  // namespace numvora::cli

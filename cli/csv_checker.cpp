@@ -12,7 +12,7 @@ namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kErrorTail = classify::kCaptionCount;
-constexpr std::size_t kHandedOnAt = std::size_t{1} << 19;
+constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::string utf8(std::u16string_view text) {
@@ -124,16 +124,16 @@ std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::
         outcome = classify::classifyNumber(field);
     }
     if (outcome.error == classify::InputError::None) return outcome.code;
-    diagnostics_.sayAtLine(inputName_, line, messages_[static_cast<std::size_t>(outcome.error)]);
+    diagnostics_.reportAtLine(inputName_, line, messages_[static_cast<std::size_t>(outcome.error)]);
     return std::nullopt;
 }
 
 void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     std::optional<classify::Code> answer;
     if (part.unclosedQuoteLine) {
-        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
+        diagnostics_.reportAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
     } else if (columnIndex_ >= part.fieldCount()) {
-        diagnostics_.sayAtLine(inputName_, part.firstLine, "no field " + csv_.column.given);
+        diagnostics_.reportAtLine(inputName_, part.firstLine, "no field " + csv_.column.given);
     } else {
         answer = check(part.field(columnIndex_), part.firstLine);
     }
@@ -156,13 +156,13 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // is still to come may need it.
 void CsvChecker::writePart(const textio::CsvRecordPart& part) {
     if (part.firstPart) {
-        diagnostics_.sayAtLine(inputName_, part.firstLine,
-                               "record too long to check (over 32767 characters)");
+        diagnostics_.reportAtLine(inputName_, part.firstLine,
+                                  "record too long to check (over 32767 characters)");
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
     if (part.lastPart && part.unclosedQuoteLine) {
-        diagnostics_.sayAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
+        diagnostics_.reportAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
     }
     if (summary_ != nullptr) {
         if (part.lastPart) summary_->add(std::nullopt);
@@ -247,7 +247,7 @@ void CsvChecker::writeRow(std::size_t line) {
         return;
     }
     if (const auto first = textio::encodeReplacingUnholdable(codec_, row_, out_)) {
-        diagnostics_.sayAtLine(
+        diagnostics_.reportAtLine(
             inputName_, line,
             textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
         raiseStatus(2);
@@ -266,10 +266,10 @@ void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterField
 }
 
 void CsvChecker::flushWhenFull() {
-    if (out_.size() >= kHandedOnAt) handOn();
+    if (out_.size() >= kFlushAt) flush();
 }
 
-void CsvChecker::handOn() {
+void CsvChecker::flush() {
     diagnostics_.flush();
     if (out_.empty()) return;
     std::string bytes;
@@ -281,7 +281,7 @@ void CsvChecker::handOn() {
 
 void CsvChecker::flushAfterOutOfMemory() noexcept {
     try {
-        handOn();
+        flush();
     } catch (...) {  // the message that follows says enough
     }
 }

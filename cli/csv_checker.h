@@ -53,8 +53,8 @@ public:
     void continueInput(std::string_view name, std::size_t columnIndex);
     std::size_t columnIndex() const { return columnIndex_; }
     void record(const textio::CsvRecordPart& part) override;
-    // Hands on the messages, then the records.
-    void handOn();
+    // Writes the messages, then the records.
+    void flush();
     void flushAfterOutOfMemory() noexcept;
     int takeStatus();
 

@@ -23,20 +23,20 @@ std::string utf8(std::u16string_view text) {
 
 }  // namespace
 
-void Diagnostics::say(std::string_view file, std::string_view what) {
+void Diagnostics::report(std::string_view file, std::string_view what) {
     buffer_.append(kProgram).append(": ").append(file).append(": ").append(what).append("\n");
-    handOnWhenFull();
+    flushWhenFull();
 }
 
-void Diagnostics::sayAtLine(std::string_view file, std::size_t line, std::string_view what) {
+void Diagnostics::reportAtLine(std::string_view file, std::size_t line, std::string_view what) {
     std::array<char, 24> number{};
     const auto end = std::to_chars(number.data(), number.data() + number.size(), line).ptr;
     buffer_.append(kProgram).append(": ").append(file).append(":");
     buffer_.append(number.data(), end).append(": ").append(what).append("\n");
-    handOnWhenFull();
+    flushWhenFull();
 }
 
-void Diagnostics::handOnWhenFull() {
+void Diagnostics::flushWhenFull() {
     if (buffer_.size() >= kMessagesHandedOnAt) flush();
 }
 
@@ -81,7 +81,8 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
                outcome.error == classify::InputError::None) {
         answer = outcome.code;
     } else {
-        diagnostics_.sayAtLine(inputName_, lineNumber_, messages_[static_cast<std::size_t>(outcome.error)]);
+        diagnostics_.reportAtLine(inputName_, lineNumber_,
+                                  messages_[static_cast<std::size_t>(outcome.error)]);
     }
     if (!answer) raiseStatus(1);
     if (summary_ != nullptr) {
@@ -123,12 +124,12 @@ void LineChecker::overLimitPiece(const textio::LineText& piece, bool last) {
 }
 
 void LineChecker::sayTooLong() {
-    diagnostics_.sayAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
+    diagnostics_.reportAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
 }
 
 bool LineChecker::reportUnwritable(std::optional<char32_t> unwritable) {
     if (!unwritable) return false;
-    diagnostics_.sayAtLine(
+    diagnostics_.reportAtLine(
         inputName_, lineNumber_,
         textio::codePointName(*unwritable) + (encoding_ == OutputEncoding::Cp932
                                                   ? " cannot be written in code page 932; written as ?"
@@ -137,8 +138,8 @@ bool LineChecker::reportUnwritable(std::optional<char32_t> unwritable) {
     return true;
 }
 
-void LineChecker::say(std::string_view file, std::string_view what) {
-    diagnostics_.say(file, what);
+void LineChecker::report(std::string_view file, std::string_view what) {
+    diagnostics_.report(file, what);
     raiseStatus(2);
 }
 

@@ -1,6 +1,6 @@
 // The check of an input's lines in the order they come: each line's record
 // goes to the records' stream, each refused line's message to the messages'
-// stream, both buffered and handed on in large pieces.
+// stream, both buffered and written in large pieces.
 #pragma once
 
 #include <array>
@@ -34,12 +34,12 @@ public:
     Diagnostics& operator=(const Diagnostics&) = delete;
     ~Diagnostics() { flush(); }
 
-    void say(std::string_view file, std::string_view what);
-    void sayAtLine(std::string_view file, std::size_t line, std::string_view what);
+    void report(std::string_view file, std::string_view what);
+    void reportAtLine(std::string_view file, std::size_t line, std::string_view what);
     void flush();
 
 private:
-    void handOnWhenFull();
+    void flushWhenFull();
 
     std::ostream& err_;
     std::string buffer_;
@@ -71,10 +71,10 @@ public:
     void endUnfinishedLine();
 
     // A message about a whole input (or the output), with exit status 2.
-    void say(std::string_view file, std::string_view what);
-    // Hands on the messages, then the records.
-    void handOn() { writer_.flush(); }
-    // Hands on what was checked before memory ran out.
+    void report(std::string_view file, std::string_view what);
+    // Writes the messages, then the records.
+    void flush() { writer_.flush(); }
+    // Writes what was checked before memory ran out.
     void flushAfterOutOfMemory() noexcept;
 
     // The exit status of the lines so far, which starts again at 0.
@@ -88,7 +88,7 @@ private:
     bool reportUnwritable(std::optional<char32_t> unwritable);
 
     std::unique_ptr<textio::Cp932Codec> codec_;
-    Diagnostics diagnostics_;  // before the writer, whose hand-on flushes it
+    Diagnostics diagnostics_;  // before the writer, whose flush flushes it first
     RecordWriter writer_;
     OutputEncoding encoding_;
     bool lenient_;

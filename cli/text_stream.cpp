@@ -3,7 +3,7 @@
 namespace numvora::cli {
 namespace {
 
-// Hand on once this much is waiting, even without a flush.
+// Write once this much is waiting, even without a flush.
 constexpr std::size_t kLargePiece = std::size_t{1} << 16;
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -30,24 +30,24 @@ std::size_t wholeCharacterLength(std::string_view utf8) {
     return size;
 }
 
-WholeCharacterBuffer::~WholeCharacterBuffer() { handOn(true); }
+WholeCharacterBuffer::~WholeCharacterBuffer() { writePending(true); }
 
 WholeCharacterBuffer::int_type WholeCharacterBuffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     pending_.push_back(traits_type::to_char_type(c));
-    if (pending_.size() >= kLargePiece && !handOn(false)) return traits_type::eof();
+    if (pending_.size() >= kLargePiece && !writePending(false)) return traits_type::eof();
     return c;
 }
 
 std::streamsize WholeCharacterBuffer::xsputn(const char* s, std::streamsize n) {
     pending_.append(s, static_cast<std::size_t>(n));
-    if (pending_.size() >= kLargePiece && !handOn(false)) return 0;
+    if (pending_.size() >= kLargePiece && !writePending(false)) return 0;
     return n;
 }
 
-int WholeCharacterBuffer::sync() { return handOn(false) ? 0 : -1; }
+int WholeCharacterBuffer::sync() { return writePending(false) ? 0 : -1; }
 
-bool WholeCharacterBuffer::handOn(bool all) {
+bool WholeCharacterBuffer::writePending(bool all) {
     const std::size_t length = all ? pending_.size() : wholeCharacterLength(pending_);
     if (length == 0) return true;
     const bool written = sink_.write(std::string_view(pending_).substr(0, length));

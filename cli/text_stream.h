@@ -26,14 +26,14 @@ protected:
 };
 
 // Keeps what is written until a flush (or until it grows large) and then
-// hands on all but an unfinished character at the end, which waits for its
+// writes all but an unfinished character at the end, which waits for its
 // remaining bytes.  A failed write sets the stream's badbit at the flush.
 class WholeCharacterBuffer final : public std::streambuf {
 public:
     explicit WholeCharacterBuffer(TextSink& sink) : sink_(sink) {}
     WholeCharacterBuffer(const WholeCharacterBuffer&) = delete;
     WholeCharacterBuffer& operator=(const WholeCharacterBuffer&) = delete;
-    // Hands on everything left, an unfinished character too.
+    // Writes everything left, an unfinished character too.
     ~WholeCharacterBuffer() override;
 
 protected:
@@ -42,7 +42,7 @@ protected:
     int sync() override;
 
 private:
-    bool handOn(bool all);
+    bool writePending(bool all);
 
     TextSink& sink_;
     std::string pending_;

@@ -180,7 +180,7 @@ fs::path throughLinks(const fs::path& path, std::error_code& error) {
 
 // Gives the new file the old one's owner, then its permissions (a change of
 // owner clears some of them); false when the owner could not be kept.
-bool handOnOwnership(int fd, const struct stat& old) {
+bool copyOwnership(int fd, const struct stat& old) {
     const bool ownerKept = fchown(fd, old.st_uid, old.st_gid) == 0;
     fchmod(fd, old.st_mode & 07777);
     return ownerKept;
@@ -189,7 +189,7 @@ bool handOnOwnership(int fd, const struct stat& old) {
 // Gives the new file the old one's extended attributes and access ACL, as
 // a preserving copy does; false when one of them could not be kept.  The
 // ACL comes last: it carries the permissions too.
-bool handOnAccessControl(const fs::path& old, const fs::path& replacement, int replacementFd) {
+bool copyAccessControl(const fs::path& old, const fs::path& replacement, int replacementFd) {
     if (attr_copy_file(old.c_str(), replacement.c_str(), nullptr, nullptr) != 0) return false;
     const acl_t acl = acl_get_file(old.c_str(), ACL_TYPE_ACCESS);
     if (acl == nullptr) return errno == ENOTSUP || errno == ENOSYS;  // a file system without ACLs
@@ -338,7 +338,7 @@ WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes)
     // or without its ACL or attributes) is not put in its place: the file is
     // written in place instead.
     if (existing &&
-        (!handOnOwnership(out.fd(), *existing) || !handOnAccessControl(file, temporary.path(), out.fd()))) {
+        (!copyOwnership(out.fd(), *existing) || !copyAccessControl(file, temporary.path(), out.fd()))) {
         return writeInPlace(file, bytes);
     }
     if (!writeAll(out.fd(), bytes, 0)) return systemFailure(errno, "not every byte could be written");

@@ -185,7 +185,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 // Gives the new file the old one's creation time; best effort, as
 // ReplaceFileW keeps it too where the file system records it.
-void handOnCreationTime(const fs::path& old, HANDLE replacement) {
+void copyCreationTime(const fs::path& old, HANDLE replacement) {
     Handle source(CreateFileW(old.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -236,7 +236,7 @@ WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes)
         return win32Failure(createError);
     }
     TemporaryFile temporary(temporaryPath);
-    if (existing) handOnCreationTime(file, out.get());
+    if (existing) copyCreationTime(file, out.get());
     if (!writeAll(out.get(), bytes) || !FlushFileBuffers(out.get())) return win32Failure(GetLastError());
     if (!out.close()) return win32Failure(GetLastError());
 

@@ -44,7 +44,7 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
     } else {
         parse(text.decoded());
     }
-    if (state_ != State::StartRecord && text_.size() > recordLimit_) handOnPart(false, std::nullopt);
+    if (state_ != State::StartRecord && text_.size() > recordLimit_) emitPart(false, std::nullopt);
 }
 
 template <class Char>
@@ -133,7 +133,7 @@ void CsvReader::lineEnded(LineEnd end) {
             break;
         case State::InQuoted:
             text_.append(end == LineEnd::Lf ? u"\n" : end == LineEnd::Cr ? u"\r" : u"\r\n");
-            if (text_.size() > recordLimit_) handOnPart(false, std::nullopt);
+            if (text_.size() > recordLimit_) emitPart(false, std::nullopt);
             break;
         case State::StartField:
         case State::InField:
@@ -164,7 +164,7 @@ void CsvReader::finish() {
 void CsvReader::abandon() {
     if (state_ != State::StartRecord && inParts_) {
         endField();
-        handOnPart(true, std::nullopt);
+        emitPart(true, std::nullopt);
     }
     state_ = State::StartRecord;
     text_.clear();
@@ -180,13 +180,13 @@ void CsvReader::startRecord() {
 }
 
 void CsvReader::endRecord(std::optional<std::size_t> unclosedQuoteLine) {
-    handOnPart(true, unclosedQuoteLine);
+    emitPart(true, unclosedQuoteLine);
     state_ = State::StartRecord;
 }
 
 // Hands on what is held of the record.  A part that is not the last holds
 // the field being read too, which goes on in the next part.
-void CsvReader::handOnPart(bool last, std::optional<std::size_t> unclosedQuoteLine) {
+void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine) {
     if (!last) ends_.push_back(text_.size());
     CsvRecordPart part;
     part.text = text_;

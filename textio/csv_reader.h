@@ -78,7 +78,7 @@ private:
     void startRecord();
     void endField() { ends_.push_back(text_.size()); }
     void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
-    void handOnPart(bool last, std::optional<std::size_t> unclosedQuoteLine);
+    void emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine);
 
     const LineChunkReader& lines_;
     std::optional<char16_t> givenDelimiter_;

@@ -1,7 +1,6 @@
 #include "textio/input_file.h"
 
 #include <cerrno>
-#include <istream>
 #include <system_error>
 
 #include "textio/describe.h"
@@ -43,13 +42,6 @@ std::optional<FileIdentity> identityOf(int descriptor, bool& regular) {
 #endif
 
 }  // namespace
-
-std::size_t StreamSource::read(std::span<char> buffer) {
-    errno = 0;
-    in_.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in_.bad()) fail(errno, "read error");
-    return static_cast<std::size_t>(in_.gcount());
-}
 
 std::optional<FileIdentity> standardOutputIdentity() {
     bool regular = false;

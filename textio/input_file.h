@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <optional>
 #include <span>
 
@@ -59,16 +58,6 @@ private:
     bool owned_ = false;
     bool regular_ = false;
     std::optional<FileIdentity> identity_;
-};
-
-// The bytes of a stream, for callers that check text in memory.
-class StreamSource final : public ByteSource {
-public:
-    explicit StreamSource(std::istream& in) : in_(in) {}
-    std::size_t read(std::span<char> buffer) override;
-
-private:
-    std::istream& in_;
 };
 
 }  // namespace numvora::textio

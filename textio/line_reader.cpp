@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::textio {
@@ -17,58 +18,26 @@ constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
 // Hands each line end's segment of a piece (the bytes since the previous
 // line end in the piece) and the line end to endLine, and returns the
-// unended rest.  CR, CR LF and a lone LF each end a line; the CR LF pair may
-// be split between two pieces, whose LF is then told to lineFeedAfterCr.
+// unended rest.  A CR LF pair parted between two pieces is told to
+// lineFeedAfterCr when the piece with its LF comes.
 template <class Char, class EndLine, class LineFeedAfterCr>
-std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool& skipLineFeed,
-                                        EndLine&& endLine, LineFeedAfterCr&& lineFeedAfterCr) {
-    using Unit = std::make_unsigned_t<Char>;
-    const std::size_t size = piece.size();
+std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool& crEnded, EndLine&& endLine,
+                                        LineFeedAfterCr&& lineFeedAfterCr) {
     std::size_t i = 0;
-    if (skipLineFeed && size > 0) {
-        skipLineFeed = false;
-        if (piece[0] == Char('\n')) {
-            i = 1;
-            lineFeedAfterCr();
-        }
+    if (continuesCrLf(piece, crEnded)) {
+        i = 1;
+        lineFeedAfterCr();
     }
     std::size_t start = i;
-    for (; i < size; ++i) {
-        if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
-            // Eight bytes at a time up to the first CR or LF: a byte equal
-            // to either is a zero byte after the exclusive or, and the test
-            // for zero bytes is exact for the lowest one.
-            constexpr std::uint64_t kOnes = 0x0101010101010101u;
-            constexpr std::uint64_t kHighs = 0x8080808080808080u;
-            while (i + 8 <= size) {
-                std::uint64_t word;
-                std::memcpy(&word, piece.data() + i, 8);
-                const std::uint64_t cr = word ^ (kOnes * '\r');
-                const std::uint64_t lf = word ^ (kOnes * '\n');
-                const std::uint64_t ends = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
-                if (ends != 0) {
-                    i += static_cast<std::size_t>(std::countr_zero(ends)) / 8;
-                    break;
-                }
-                i += 8;
-            }
-            if (i == size) break;
-        }
-        const auto c = static_cast<Unit>(piece[i]);
-        if (c > Unit('\r') || (c != Unit('\r') && c != Unit('\n'))) continue;
-        const std::size_t segmentEnd = i;
-        LineEnd end = LineEnd::Lf;
-        if (c == Unit('\r')) {
-            end = LineEnd::Cr;
-            if (i + 1 == size) {
-                skipLineFeed = true;
-            } else if (piece[i + 1] == Char('\n')) {
-                end = LineEnd::CrLf;
-                ++i;
-            }
-        }
-        endLine(piece.substr(start, segmentEnd - start), end);
-        start = i + 1;
+    for (;;) {
+        i = nextLineEnd(piece, i);
+        if (i == piece.size()) break;
+        const std::size_t size = lineEndSize(piece, i);
+        const LineEnd end = size == 2 ? LineEnd::CrLf : piece[i] == Char('\r') ? LineEnd::Cr : LineEnd::Lf;
+        if (end == LineEnd::Cr && i + 1 == piece.size()) crEnded = true;
+        endLine(piece.substr(start, i - start), end);
+        i += size;
+        start = i;
     }
     return piece.substr(start);
 }
@@ -158,7 +127,7 @@ void LineChunkReader::finish(LineSink& sink) {
     if (!carry16_.empty()) sink.line(LineText(std::u16string_view(carry16_)), part);
     carry_.clear();
     carry16_.clear();
-    skipLineFeed_ = false;
+    crEnded_ = false;
     overLimit_ = false;
 }
 
@@ -224,7 +193,7 @@ void LineChunkReader::judge(std::string_view bytes, bool atEnd, LineSink& sink) 
         searchFrom = 0;
     }
     unjudged_.append(bytes);
-    const bool lineEnded = unjudged_.find_first_of("\r\n", searchFrom) != std::string::npos;
+    const bool lineEnded = nextLineEnd(std::string_view(unjudged_), searchFrom) != unjudged_.size();
     const std::optional<Encoding> judged = judgeUnmarked(unjudged_, lineEnded, atEnd, lineLimit_);
     if (!judged) return;
     encoding_ = *judged;
@@ -238,7 +207,7 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
         // CR and LF bytes are never part of a longer character in either
         // encoding, so the bytes themselves can be split.
         const std::string_view rest = splitPiece(
-            bytes, skipLineFeed_, [&](std::string_view segment, LineEnd end) { endLine(segment, end, sink); },
+            bytes, crEnded_, [&](std::string_view segment, LineEnd end) { endLine(segment, end, sink); },
             [&] {
                 if (reportLineEnds_) sink.lineEnded(LineEnd::LfAfterCr);
             });
@@ -258,7 +227,7 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
         }
         appendUtf16BytesAsUtf16(bytes, bigEndian, units_);
         const std::u16string_view rest = splitPiece(
-            std::u16string_view(units_), skipLineFeed_,
+            std::u16string_view(units_), crEnded_,
             [&](std::u16string_view segment, LineEnd end) { endLine(segment, end, sink); },
             [&] {
                 if (reportLineEnds_) sink.lineEnded(LineEnd::LfAfterCr);
@@ -345,42 +314,10 @@ bool LineChunkReader::holdsWhole(Encoding encoding, std::size_t unendedBytes, st
     return minimumLength(encoding, unendedBytes) <= lineLimit;
 }
 
-std::size_t countLineEnds(std::string_view bytes) {
-    // Eight bytes at a time: each CR, and each LF that does not follow a CR,
-    // as the high bit of its byte (exact for every byte), then the sum of
-    // those bits by a multiplication.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-    const auto equalTo = [](std::uint64_t word, char c) {
-        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-        return ~(((x & kLows) + kLows) | x) & ~kLows;
-    };
-    std::size_t count = 0;
-    std::uint64_t crBefore = 0;  // 0x80 when the last byte of the word before is CR
-    std::size_t i = 0;
-    for (; std::endian::native == std::endian::little && i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        const std::uint64_t cr = equalTo(word, '\r');
-        const std::uint64_t ends = cr | (equalTo(word, '\n') & ~((cr << 8) | crBefore));
-        count += static_cast<std::size_t>(((ends >> 7) * kOnes) >> 56);
-        crBefore = cr >> 56;
-    }
-    bool afterCr = crBefore != 0;
-    for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || (c == '\n' && !afterCr)) ++count;
-        afterCr = c == '\r';
-    }
-    return count;
-}
-
 void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
-               const std::function<void()>& beforeWaiting, const std::function<void()>& afterPiece,
-               std::size_t pieceSize) {
+               const std::function<void()>& afterPiece, std::size_t pieceSize) {
     std::string piece(pieceSize, '\0');
     for (;;) {
-        if (beforeWaiting && source.wouldWait()) beforeWaiting();
         const std::size_t got = source.read(piece);
         if (got == 0) break;
         reader.feed(std::string_view(piece.data(), got), sink);

@@ -1,6 +1,5 @@
-// Reading a text file of numbers as lines.  A carriage return, a CR LF pair
-// or a lone line feed each end one line; a line end at the very end starts no
-// further line; nothing is trimmed and empty lines stay.  A UTF-8 or UTF-16
+// Reading a text file of numbers as lines, which end as textio/line_ends.h
+// says; nothing is trimmed and empty lines stay.  A UTF-8 or UTF-16
 // byte-order mark says the encoding; without one, the bytes are UTF-8 when
 // they are well-formed UTF-8 and code page 932 otherwise (see judgeUnmarked).
 //
@@ -20,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/line_ends.h"
 #include "textio/text_codec.h"
 
 namespace numvora::textio {
@@ -117,12 +117,6 @@ public:
     LineChunkReader(Cp932Codec& codec, std::size_t lineLimit, Encoding known)
         : codec_(codec), lineLimit_(lineLimit), encoding_(known) {}
 
-    // What the first bytes of an input say: its encoding and the length of
-    // its mark; without a mark, the encoding that unmarked says (Unmarked
-    // for Auto).  Nothing while head may still be the start of a mark and
-    // more input may come (atEnd false).
-    static std::optional<Mark> markOf(std::string_view head, bool atEnd,
-                                      UnmarkedReading unmarked = UnmarkedReading::Auto);
     // The encoding of an input without a mark, from held: the bytes in hand
     // from its first non-ASCII byte on (every line before reads the same in
     // either encoding).  UTF-8 when held is well-formed UTF-8, a character
@@ -135,10 +129,6 @@ public:
                                                  std::size_t lineLimit);
     // The position of the first non-ASCII byte of bytes, or its size.
     static std::size_t firstNonAscii(std::string_view bytes);
-    // Whether an unended line of so many bytes (code page 932 or UTF-8) is
-    // held whole by a reader with this limit, rather than handed on in
-    // pieces.
-    static bool holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit);
     // The sink is told how each line ended (LineSink::lineEnded).
     void reportLineEnds() { reportLineEnds_ = true; }
     // The input's encoding, once its first bytes have decided it.
@@ -149,6 +139,21 @@ public:
     void finish(LineSink& sink);
 
 private:
+    // The cutter of an input into blocks decides its encoding, and where
+    // one reader must go on, as this reader does.
+    friend class BlockCutter;
+
+    // What the first bytes of an input say: its encoding and the length of
+    // its mark; without a mark, the encoding that unmarked says (Unmarked
+    // for Auto).  Nothing while head may still be the start of a mark and
+    // more input may come (atEnd false).
+    static std::optional<Mark> markOf(std::string_view head, bool atEnd,
+                                      UnmarkedReading unmarked = UnmarkedReading::Auto);
+    // Whether an unended line of so many bytes (code page 932 or UTF-8) is
+    // held whole by a reader with this limit, rather than handed on in
+    // pieces.
+    static bool holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit);
+
     bool decideEncoding(bool atEnd);
     void take(std::string_view bytes, bool atEnd, LineSink& sink);
     void judge(std::string_view bytes, bool atEnd, LineSink& sink);
@@ -163,22 +168,17 @@ private:
     std::size_t lineLimit_;
     UnmarkedReading unmarked_ = UnmarkedReading::Auto;
     Encoding encoding_ = Encoding::Undecided;
-    std::string head_;           // the first bytes, while a byte-order mark may still be coming
-    std::string unjudged_;       // Unmarked: the bytes from the first non-ASCII one, until judged
-    std::string carry_;          // the bytes of an unended line (code page 932, UTF-8)
-    std::u16string carry16_;     // the text of an unended line (UTF-16)
-    std::string oddByte_;        // UTF-16: a byte that waits for the other half of its unit
-    bool skipLineFeed_ = false;  // the last piece ended in CR: an LF next belongs to it
-    bool overLimit_ = false;     // the unended line is being handed on in pieces
+    std::string head_;        // the first bytes, while a byte-order mark may still be coming
+    std::string unjudged_;    // Unmarked: the bytes from the first non-ASCII one, until judged
+    std::string carry_;       // the bytes of an unended line (code page 932, UTF-8)
+    std::u16string carry16_;  // the text of an unended line (UTF-16)
+    std::string oddByte_;     // UTF-16: a byte that waits for the other half of its unit
+    bool crEnded_ = false;    // the last piece ended in CR: an LF next belongs to it
+    bool overLimit_ = false;  // the unended line is being handed on in pieces
     bool reportLineEnds_ = false;
     std::u16string units_;    // UTF-16: the text of the current piece
     std::u16string decoded_;  // a line that is not plain ASCII, being handed on
 };
-
-// The number of lines that a reader hands on for bytes of code page 932 or
-// UTF-8 that begin at the start of a line and end with a line end: CR, LF
-// and CR LF each end one.
-std::size_t countLineEnds(std::string_view bytes);
 
 // A file that cannot be opened or read; what() is a plain reason.
 class ReadFailure : public std::runtime_error {
@@ -209,13 +209,12 @@ protected:
 inline constexpr std::size_t kReadPieceSize = std::size_t{1} << 20;
 
 // Reads source to its end, in pieces of up to pieceSize bytes, into reader,
-// which hands each line to sink as soon as it is complete.  beforeWaiting,
-// when given, runs before every read that would wait for more input, and
-// afterPiece after every piece has been fed, so that the caller can hand on
-// what it has.  Throws ReadFailure; the unended last line is then not handed
-// on, since it may be cut short.
+// which hands each line to sink as soon as it is complete.  afterPiece, when
+// given, runs after every piece has been fed, so that the caller can hand on
+// what it has before the next read, which may wait for more input.  Throws
+// ReadFailure; the unended last line is then not handed on, since it may be
+// cut short.
 void readLines(ByteSource& source, LineChunkReader& reader, LineSink& sink,
-               const std::function<void()>& beforeWaiting = {}, const std::function<void()>& afterPiece = {},
-               std::size_t pieceSize = kReadPieceSize);
+               const std::function<void()>& afterPiece = {}, std::size_t pieceSize = kReadPieceSize);
 
 }  // namespace numvora::textio

@@ -10,12 +10,17 @@
 #include "classify/captions.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
-#include "cli/tests/command_result.h"
+#include "tests/support/command_runner.h"
+#include "tests/support/piecewise_source.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/input_file.h"
 #include "textio/result_file.h"
 
 namespace numvora::cli {
 namespace {
+
+using testing_support::CommandResult;
+using testing_support::runCommand;
 
 namespace fs = std::filesystem;
 
@@ -37,7 +42,7 @@ const std::string kMixedInput =
 TEST(CheckCommand, ListsEveryLineWithItsAnswer) {
     // Read as UTF-8 through its byte-order mark, since the full-width
     // digits above are UTF-8.
-    const Result r = run({}, "\xEF\xBB\xBF" + kMixedInput);
+    const CommandResult r = runCommand({}, "\xEF\xBB\xBF" + kMixedInput);
     EXPECT_EQ(r.out,
               "09012345678 → ツーカーセルラー 東海\n"
               "08019501234 → NTT docomo北陸\n"
@@ -59,7 +64,7 @@ TEST(CheckCommand, ListsEveryLineWithItsAnswer) {
 }
 
 TEST(CheckCommand, Cp932OutputIsTheSavedResultListByteForByte) {
-    const Result r = run({"--encoding", "cp932"}, "\xEF\xBB\xBF" + kMixedInput);
+    const CommandResult r = runCommand({"--encoding", "cp932"}, "\xEF\xBB\xBF" + kMixedInput);
     const std::vector<std::u16string> expectedLines = {
         classify::resultLine(u"09012345678", classify::captionText(classify::Code::TTKI)),
         classify::resultLine(u"08019501234", classify::captionText(classify::Code::DHKR2)),
@@ -81,15 +86,15 @@ TEST(CheckCommand, Cp932OutputIsTheSavedResultListByteForByte) {
 
 TEST(CheckCommand, ReadsCodePage932WithoutAMark) {
     // ０９０１２３４５６７８ in code page 932, then an invalid byte.
-    const Result r =
-        run({},
-            "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57"
-            "\r\n\x81\r\n\x85@\r\n\x80\xA0\xFD\xFE\xFF\r\n");
+    const CommandResult r =
+        runCommand({},
+                   "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57"
+                   "\r\n\x81\r\n\x85@\r\n\x80\xA0\xFD\xFE\xFF\r\n");
     EXPECT_EQ(r.out,
               "０９０１２３４５６７８ → ツーカーセルラー 東海\n\uFFFD → エラー\n\uFFFD@ → エラー\n"
               "\u0080\uF8F0\uF8F1\uF8F2\uF8F3 → エラー\n");
     // The bytes that Windows maps go back out as they came.
-    const Result cp932 = run({"--encoding", "cp932"}, "\x80\xA0\xFD\xFE\xFF\r\n");
+    const CommandResult cp932 = runCommand({"--encoding", "cp932"}, "\x80\xA0\xFD\xFE\xFF\r\n");
     EXPECT_EQ(cp932.out, "\x80\xA0\xFD\xFE\xFF \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
     EXPECT_EQ(cp932.status, 1);
 }
@@ -97,31 +102,32 @@ TEST(CheckCommand, ReadsCodePage932WithoutAMark) {
 // What a terminal, an editor or Notepad writes: UTF-8 without a mark, read
 // as with one, unless a reading is forced.
 TEST(CheckCommand, ReadsUtf8WithoutAMarkUnlessToldOtherwise) {
-    const Result marked = run({}, "\xEF\xBB\xBF" + kMixedInput);
-    const Result unmarked = run({}, kMixedInput);
+    const CommandResult marked = runCommand({}, "\xEF\xBB\xBF" + kMixedInput);
+    const CommandResult unmarked = runCommand({}, kMixedInput);
     EXPECT_EQ(unmarked.out, marked.out);
     EXPECT_EQ(unmarked.err, marked.err);
     EXPECT_EQ(unmarked.status, marked.status);
 
-    const Result asCp932 = run({"--input-encoding", "cp932"}, kMixedInput);
+    const CommandResult asCp932 = runCommand({"--input-encoding", "cp932"}, kMixedInput);
     EXPECT_EQ(asCp932.out.find("０９０１２３"), std::string::npos) << asCp932.out;
     EXPECT_NE(asCp932.err.find("numvora-check: -:6: "), std::string::npos) << asCp932.err;
     // A mark still says the encoding.
-    EXPECT_EQ(run({"--input-encoding", "cp932"}, "\xEF\xBB\xBF" + kMixedInput).out, marked.out);
+    EXPECT_EQ(runCommand({"--input-encoding", "cp932"}, "\xEF\xBB\xBF" + kMixedInput).out, marked.out);
 
-    const Result asUtf8 = run({"--input-encoding=utf-8"}, "09012345678\r\n\x82\x4F\x82\x58\r\n");
+    const CommandResult asUtf8 =
+        runCommand({"--input-encoding=utf-8"}, "09012345678\r\n\x82\x4F\x82\x58\r\n");
     EXPECT_EQ(asUtf8.out, "09012345678 → ツーカーセルラー 東海\n\uFFFDO\uFFFDX → エラー\n");
 }
 
 TEST(CheckCommand, CsvQuotesWhereNeeded) {
     const std::string input = "09012345678\r\n02046312345\r\n0,1\r\na\"b\r\n";
-    EXPECT_EQ(run({"--format", "csv"}, input).out,
+    EXPECT_EQ(runCommand({"--format", "csv"}, input).out,
               "line,answer\n"
               "09012345678,ツーカーセルラー 東海\n"
               "02046312345,\"東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\"\n"
               "\"0,1\",エラー\n"
               "\"a\"\"b\",エラー\n");
-    const Result cp932 = run({"--format=csv", "--encoding=cp932"}, "02046312345\n");
+    const CommandResult cp932 = runCommand({"--format=csv", "--encoding=cp932"}, "02046312345\n");
     EXPECT_EQ(
         cp932.out,
         "line,answer\r\n02046312345,\"\x93\x8C\x8B\x9E\x83\x45\x83\x46\x83\x75\x83\x8A\x83\x93\x83\x4E\r\n"
@@ -130,28 +136,16 @@ TEST(CheckCommand, CsvQuotesWhereNeeded) {
     EXPECT_EQ(cp932.status, 0);
 }
 
-class CheckCommandFiles : public testing::Test {
+class CheckCommandFiles : public testing_support::FolderTest {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("numvora-cli-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "a folder");
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return (folder_ / name).string();
-    }
-    fs::path folder_;
+    void SetUp() override { fs::create_directories(folder_ / "a folder"); }
 };
 
 TEST_F(CheckCommandFiles, AnUnreadableFileIsReportedAndTheNextOneStillChecked) {
     const std::string good = write("good.txt", "09012345678\r\n0901234567\r\n");
     const std::string missing = (folder_ / "missing.txt").string();
     const std::string folder = (folder_ / "a folder").string();
-    const Result r = run({missing, folder, good, "-"}, "02049281234\r\n");
+    const CommandResult r = runCommand({missing, folder, good, "-"}, "02049281234\r\n");
     EXPECT_EQ(r.out,
               "09012345678 → ツーカーセルラー 東海\n0901234567 → エラー\n02049281234 → 沖縄テレメッセージ\n");
     EXPECT_EQ(r.err, "numvora-check: " + missing + ": No such file or directory\n" +
@@ -201,7 +195,7 @@ TEST(CheckCommand, ExitStatusAndArgumentErrors) {
         {{"--", "--help"}, "", 2, "numvora-check: --help: No such file or directory"},
     };
     for (const auto& c : cases) {
-        const Result r = run(c.args, c.input);
+        const CommandResult r = runCommand(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
         EXPECT_TRUE(r.err.starts_with(c.errStart)) << r.err;
         EXPECT_EQ(r.err.empty(), c.errStart.empty()) << r.err;
@@ -232,7 +226,7 @@ TEST(CheckCommand, OutputEncodingOfTheArguments) {
 }
 
 TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
-    const Result r = run({"--help"});
+    const CommandResult r = runCommand({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* word :
          {"--encoding", "utf-8", "cp932", "--input-encoding", "auto", "--format", "list", "csv", "--column",
@@ -258,7 +252,7 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
 // Every cause of exit status 2 is in the help's list of statuses, the
 // characters written as "?" and messages that could not be written too.
 TEST(CheckCommand, HelpNamesEveryCauseOfExitStatusTwo) {
-    const std::string help = run({"--help"}).out;
+    const std::string help = runCommand({"--help"}).out;
     const std::size_t statuses = help.find("Exit status:");
     ASSERT_NE(statuses, std::string::npos) << help;
     for (const char* cause : {"could not be read", "was the output file", "written as \"?\"",
@@ -270,8 +264,7 @@ TEST(CheckCommand, HelpNamesEveryCauseOfExitStatusTwo) {
 // The help is text for people and goes to its own stream; the records'
 // stream gets nothing from it.
 TEST(CheckCommand, HelpAndMessagesGoToTheirOwnStreams) {
-    std::istringstream input("0901234567\r\n");
-    textio::StreamSource in(input);
+    testing_support::PiecewiseSource in("0901234567\r\n");
     std::ostringstream out, help, err;
     EXPECT_EQ(runCheckCommand({"--help"}, {in, out, help, err}), 0);
     EXPECT_TRUE(help.str().starts_with("Usage: numvora-check ")) << help.str();
@@ -289,10 +282,8 @@ TEST(CheckCommand, HelpAndMessagesGoToTheirOwnStreams) {
 // characters that no ANSI code page of Windows holds together, and is named
 // so in the messages.
 TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("numvora-cli-names-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(folder);
+    const testing_support::TemporaryFolder temporary;
+    const fs::path& folder = temporary.path();
     const std::string name = "番号①é한😀.txt";
     const fs::path path = folder / fs::path(std::u8string(name.begin(), name.end()));
     std::ofstream(path, std::ios::binary) << "09012345678\r\n0901234567\r\n";
@@ -302,20 +293,19 @@ TEST(CheckCommand, FileNamesOutsideTheAnsiCodePage) {
     }();
     const std::string full = folderName + "/" + name;
 
-    const Result found = run({full});
+    const CommandResult found = runCommand({full});
     EXPECT_EQ(found.status, 1);
     EXPECT_EQ(found.out, "09012345678 → ツーカーセルラー 東海\n0901234567 → エラー\n");
     EXPECT_EQ(found.err, "numvora-check: " + full + ":2: 11桁で入力してください。\n");
 
     const std::string missing = folderName + "/番号é한😀-missing.txt";
-    const Result notFound = run({missing});
+    const CommandResult notFound = runCommand({missing});
     EXPECT_EQ(notFound.status, 2);
     EXPECT_EQ(notFound.err, "numvora-check: " + missing + ": No such file or directory\n");
-    fs::remove_all(folder);
 }
 
 TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
-    const Result tooLong = run({}, std::string(40000, '0') + "\r\n09012345678");
+    const CommandResult tooLong = runCommand({}, std::string(40000, '0') + "\r\n09012345678");
     EXPECT_EQ(tooLong.status, 1);
     EXPECT_EQ(tooLong.err, "numvora-check: -:1: line too long to check (over 32767 characters)\n");
     EXPECT_TRUE(tooLong.out.ends_with(" → エラー\n09012345678 → ツーカーセルラー 東海\n"));
@@ -346,9 +336,9 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
          std::string(1, '"').append(3000000, '7') + "\"\",\",エラー\n"},
     };
     for (const auto& c : overLimit) {
-        const Result r = run(c.args, "x\r\n" + c.line + "\r\n09012345678\r\n");
+        const CommandResult r = runCommand(c.args, "x\r\n" + c.line + "\r\n09012345678\r\n");
         // The records around it as they are without it.
-        const std::string around = run(c.args, "x\r\n09012345678\r\n").out;
+        const std::string around = runCommand(c.args, "x\r\n09012345678\r\n").out;
         const std::size_t at = around.find("09012345678");
         EXPECT_TRUE(r.out == around.substr(0, at) + c.record + around.substr(at))
             << testing::PrintToString(c.args) << c.line.size();
@@ -359,7 +349,8 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
     }
 
     // A character that code page 932 cannot hold is not dropped in silence.
-    const Result unwritable = run({"--encoding", "cp932"}, "\xEF\xBB\xBF\xF0\x9F\x98\x80x\xC2\xA5\r\n");
+    const CommandResult unwritable =
+        runCommand({"--encoding", "cp932"}, "\xEF\xBB\xBF\xF0\x9F\x98\x80x\xC2\xA5\r\n");
     EXPECT_EQ(unwritable.out, "?x? \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
     EXPECT_NE(unwritable.err.find("-:1: U+1F600 cannot be written in code page 932"), std::string::npos)
         << unwritable.err;
@@ -376,7 +367,7 @@ TEST(CheckCommand, LargeInputKeepsEveryLine) {
                     : i % 3 == 1 ? " → エラー\n"
                                  : "0901234567 → エラー\n";
     }
-    const Result r = run({}, input);
+    const CommandResult r = runCommand({}, input);
     EXPECT_TRUE(r.out == expected) << "output differs; sizes " << r.out.size() << " and " << expected.size();
     EXPECT_TRUE(r.err.ends_with("numvora-check: -:150000: 11桁で入力してください。\n"));
 }

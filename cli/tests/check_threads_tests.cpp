@@ -4,40 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/check_command.h"
+#include "tests/support/piecewise_source.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/line_reader.h"
 
 namespace numvora::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Gives its bytes in pieces of the sizes given, in turn: a piece may end
-// anywhere, inside a mark, a character or a CR LF pair.
-class PiecewiseSource final : public textio::ByteSource {
-public:
-    PiecewiseSource(std::string bytes, std::vector<std::size_t> sizes)
-        : bytes_(std::move(bytes)), sizes_(std::move(sizes)) {}
-    std::size_t read(std::span<char> buffer) override {
-        const std::size_t size =
-            std::min({buffer.size(), sizes_[next_++ % sizes_.size()], bytes_.size() - given_});
-        std::copy_n(bytes_.data() + given_, size, buffer.data());
-        given_ += size;
-        return size;
-    }
-
-private:
-    std::string bytes_;
-    std::vector<std::size_t> sizes_;
-    std::size_t next_ = 0;
-    std::size_t given_ = 0;
-};
+using testing_support::PiecewiseSource;
 
 constexpr std::string_view kCp932FullWidth =
     "\x82\x4F\x82\x58\x82\x4F\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57";
@@ -90,22 +69,7 @@ Output run(const std::vector<std::string>& args, const std::string& input,
     return output;
 }
 
-class CheckThreads : public testing::Test {
-protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("numvora-threads-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return (folder_ / name).string();
-    }
-    fs::path folder_;
-};
+using CheckThreads = testing_support::FolderTest;
 
 TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
     const std::string mixed = mixedLines(25000);
@@ -221,8 +185,7 @@ TEST_F(CheckThreads, FailuresAreReportedAsOnOneThread) {
     };
     std::string messages[2];
     for (const unsigned threads : {0U, 4U}) {
-        std::istringstream none;
-        textio::StreamSource in(none);
+        PiecewiseSource in("");
         FailingBuffer failing;
         std::ostream out(&failing);
         std::ostringstream err;

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "cli/answer_summary.h"
-#include "cli/tests/command_result.h"
+#include "tests/support/command_runner.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::CommandResult;
+using testing_support::runCommand;
 
 std::string cp932(std::u16string_view text) {
     std::string bytes;
@@ -36,7 +35,7 @@ const std::u16string kContacts =
     u"佐藤,一郎,02046312345,札幌市\r\n";
 
 TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
-    const Result r = run({"--column", "携帯電話"}, cp932(kContacts));
+    const CommandResult r = runCommand({"--column", "携帯電話"}, cp932(kContacts));
     EXPECT_EQ(r.out,
               "姓,名,携帯電話,住所,answer\n"
               "山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\n"
@@ -46,7 +45,8 @@ TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
     EXPECT_EQ(r.status, 1);
     // In code page 932 with CR LF each record is its input line with the
     // answer after it; the column can be named by its number too.
-    const Result same = run({"--column=3", "--encoding", "cp932", "--format", "csv"}, cp932(kContacts));
+    const CommandResult same =
+        runCommand({"--column=3", "--encoding", "cp932", "--format", "csv"}, cp932(kContacts));
     EXPECT_EQ(same.out,
               cp932(u"姓,名,携帯電話,住所,answer\r\n"
                     u"山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\r\n"
@@ -55,15 +55,17 @@ TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
 }
 
 TEST(CsvCommand, ReadsUnicodeTextAsTabSeparatedAndOtherDelimitersWhenTold) {
-    const Result r = run({"--column", "電話"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
+    const CommandResult r =
+        runCommand({"--column", "電話"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
     EXPECT_EQ(r.out, "名前,電話,answer\n\"A, B\",+81 90-1234-5678,エラー\n");
     // The lenient reading, with the digits it checked.
-    const Result lenient =
-        run({"--column", "電話", "--lenient"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
+    const CommandResult lenient = runCommand({"--column", "電話", "--lenient"},
+                                             utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
     EXPECT_EQ(lenient.out,
               "名前,電話,answer,number\n\"A, B\",+81 90-1234-5678,ツーカーセルラー 東海,09012345678\n");
     EXPECT_EQ(lenient.status, 0);
-    const Result semicolons = run({"--column", "2", "--no-header", "--delimiter", ";"}, "a,b;08019501234\n");
+    const CommandResult semicolons =
+        runCommand({"--column", "2", "--no-header", "--delimiter", ";"}, "a,b;08019501234\n");
     EXPECT_EQ(semicolons.out, "\"a,b\",08019501234,NTT docomo北陸\n");
 }
 
@@ -115,7 +117,7 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
         {{"--column", "0"}, "", 2, "", "numvora-check: column numbers start at 1\n" + kTry},
     };
     for (const auto& c : cases) {
-        const Result r = run(c.args, c.input);
+        const CommandResult r = runCommand(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
         EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
         EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
@@ -126,12 +128,12 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
 // the next is checked as usual.
 TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
     const std::string field(100000, '7');
-    const Result r = run({"--column", "2"}, "a,b\n1,\"" + field + "\r\nx\",z\n2,09012345678\n");
+    const CommandResult r = runCommand({"--column", "2"}, "a,b\n1,\"" + field + "\r\nx\",z\n2,09012345678\n");
     EXPECT_EQ(r.out, "a,b,answer\n1,\"" + field + "\r\nx\",z,エラー\n2,09012345678,ツーカーセルラー 東海\n");
     EXPECT_EQ(r.err, "numvora-check: -:2: record too long to check (over 32767 characters)\n");
     EXPECT_EQ(r.status, 1);
     // A quote left open holds the rest of the input: it streams through too.
-    const Result open = run({"--column", "1", "--no-header"}, "1\n\"" + field + "\r\n");
+    const CommandResult open = runCommand({"--column", "1", "--no-header"}, "1\n\"" + field + "\r\n");
     EXPECT_EQ(open.out, "1,エラー\n\"" + field + "\r\n\",エラー\n");
     EXPECT_EQ(open.err,
               "numvora-check: -:1: 11桁で入力してください。\n"
@@ -139,30 +141,14 @@ TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
               "numvora-check: -:2: quoted field not closed at the end of the input\n");
 }
 
-class CsvCommandFiles : public testing::Test {
-protected:
-    void SetUp() override {
-        // Of this process alone: another run of the tests may be at work.
-        folder_ = fs::temp_directory_path() /
-                  ("numvora-csv-" + std::to_string(std::random_device{}()) + "-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return (folder_ / name).string();
-    }
-    fs::path folder_;
-};
+using CsvCommandFiles = testing_support::FolderTest;
 
 // Each input's header names the column afresh; the output has one header,
 // the first input's.
 TEST_F(CsvCommandFiles, ManyInputsGiveOneHeader) {
     const std::string first = write("a.csv", "tel,name\n09012345678,a\n");
     const std::string second = write("b.csv", "\xEF\xBB\xBFname,tel\r\nb,08019501234\r\n");
-    const Result r = run({"--column", "tel", first, second});
+    const CommandResult r = runCommand({"--column", "tel", first, second});
     EXPECT_EQ(r.out,
               "tel,name,answer\n09012345678,a,ツーカーセルラー 東海\n"
               "b,08019501234,NTT docomo北陸\n");
@@ -174,7 +160,7 @@ TEST(Summary, CountsEachAnswerMostFrequentFirstThenErrorsAndTheTotal) {
     // legend's order), three of the two-line caption, one error.
     const std::string input =
         "09012345678\n02046312345\n08019501234\n02046312345\nx\n08019501234\n09012345678\n02046312345\n";
-    const Result list = run({"--summary"}, input);
+    const CommandResult list = runCommand({"--summary"}, input);
     EXPECT_EQ(list.out,
               "東京ウェブリンク (東京、神奈川、千葉、埼玉)  3\n"
               "NTT docomo北陸                               2\n"
@@ -183,14 +169,14 @@ TEST(Summary, CountsEachAnswerMostFrequentFirstThenErrorsAndTheTotal) {
               "合計                                         8\n");
     EXPECT_EQ(list.err, "numvora-check: -:5: 数字を入力してください。\n");
     EXPECT_EQ(list.status, 1);
-    const Result csv = run({"--summary", "--format", "csv", "--encoding", "cp932"}, input);
+    const CommandResult csv = runCommand({"--summary", "--format", "csv", "--encoding", "cp932"}, input);
     EXPECT_EQ(csv.out, cp932(u"answer,count\r\n\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\",3\r\n"
                              u"NTT docomo北陸,2\r\nツーカーセルラー 東海,2\r\nエラー,1\r\n合計,8\r\n"));
     // Of a CSV column, long lines too.
-    const Result column = run({"--summary", "--column", "2", "--no-header"},
-                              "a,09012345678\nb\n,\"" + std::string(40000, '1') + "\"\n");
+    const CommandResult column = runCommand({"--summary", "--column", "2", "--no-header"},
+                                            "a,09012345678\nb\n,\"" + std::string(40000, '1') + "\"\n");
     EXPECT_EQ(column.out, "ツーカーセルラー 東海  1\nエラー                 2\n合計                   3\n");
-    EXPECT_EQ(run({"--summary"}, "").out, "エラー  0\n合計    0\n");
+    EXPECT_EQ(runCommand({"--summary"}, "").out, "エラー  0\n合計    0\n");
 }
 
 TEST(Summary, DisplayWidthCountsWideCharactersTwice) {

@@ -12,12 +12,15 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
-#include "cli/tests/command_result.h"
+#include "tests/support/command_runner.h"
 #include "textio/result_file.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
 namespace {
+
+using testing_support::CommandResult;
+using testing_support::runCommand;
 
 std::u16string fullWidth(std::u16string_view text) {
     std::u16string out;
@@ -108,7 +111,7 @@ TEST(Lenient, AWrittenListIsAnsweredAsItsBareNumbersAre) {
     std::string saved;
     ASSERT_TRUE(textio::encodeResultLines(expected, *codec, saved).ok);
 
-    const Result r = run({"--lenient", "--encoding", "cp932"}, list.cp932);
+    const CommandResult r = runCommand({"--lenient", "--encoding", "cp932"}, list.cp932);
     EXPECT_EQ(r.out, saved);
     // Only the header and the blank rows are refused.
     EXPECT_EQ(r.err,
@@ -119,7 +122,7 @@ TEST(Lenient, AWrittenListIsAnsweredAsItsBareNumbersAre) {
     EXPECT_EQ(r.status, 1);
 
     // Without the option, every line but the bare numbers is refused.
-    const Result plain = run({"--encoding", "cp932"}, list.cp932);
+    const CommandResult plain = runCommand({"--encoding", "cp932"}, list.cp932);
     std::size_t bareLines = 0;
     for (std::size_t i = 0; i < list.written.size(); ++i) {
         if (!list.bare[i].empty() && list.written[i] == list.bare[i]) ++bareLines;
@@ -159,7 +162,7 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 
 TEST(Lenient, CsvGivesTheNumberThatWasChecked) {
     const WrittenList list = makeWrittenList();
-    const auto rows = parseCsv(run({"--lenient", "--format", "csv"}, list.cp932).out);
+    const auto rows = parseCsv(runCommand({"--lenient", "--format", "csv"}, list.cp932).out);
     ASSERT_EQ(rows.size(), list.written.size() + 1);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"line", "answer", "number"}));
     for (std::size_t i = 0; i < list.bare.size(); ++i) {
@@ -168,7 +171,8 @@ TEST(Lenient, CsvGivesTheNumberThatWasChecked) {
     }
 
     // Quoting, the two-line caption and an error row, in code page 932.
-    const Result r = run({"--lenient", "--format=csv", "--encoding=cp932"}, "020-4631-2345\n090,1234,5678\n");
+    const CommandResult r =
+        runCommand({"--lenient", "--format=csv", "--encoding=cp932"}, "020-4631-2345\n090,1234,5678\n");
     EXPECT_EQ(
         r.out,
         "line,answer,number\r\n"
@@ -177,7 +181,7 @@ TEST(Lenient, CsvGivesTheNumberThatWasChecked) {
         "\",02046312345\r\n"
         "\"090,1234,5678\",\x83\x47\x83\x89\x81\x5B,\r\n");
     // Without the option the columns stay two.
-    EXPECT_EQ(run({"--format", "csv"}, "090-1234-5678\n").out, "line,answer\n090-1234-5678,エラー\n");
+    EXPECT_EQ(runCommand({"--format", "csv"}, "090-1234-5678\n").out, "line,answer\n090-1234-5678,エラー\n");
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 
 #include "classify/captions.h"
 #include "cli/check_command.h"
+#include "tests/support/command_runner.h"
+#include "tests/support/piecewise_source.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
 
@@ -35,21 +38,10 @@ using namespace std::string_literals;
 
 const std::string kTokai = "ツーカーセルラー 東海";  // the answer for 09012345678
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CommandRun runCommand(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    CommandRun run;
-    run.status = cli::runCheckCommand(args, in, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
+using testing_support::CommandInput;
+using testing_support::CommandResult;
+using testing_support::runCommand;
+using testing_support::TemporaryFolder;
 
 std::size_t countOf(std::string_view text, std::string_view what) {
     std::size_t n = 0;
@@ -58,31 +50,6 @@ std::size_t countOf(std::string_view text, std::string_view what) {
         ++n;
     return n;
 }
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("numvora-robustness-" + std::string(test->name()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path write(const std::string& name, std::string_view bytes) const {
-        std::ofstream(path_ / name, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path_ / name;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 TEST(BadInput, CommandAnswersEveryLineOfBrokenText) {
     const struct {
@@ -102,12 +69,17 @@ TEST(BadInput, CommandAnswersEveryLineOfBrokenText) {
         {"a broken UTF-8 file with its mark", "\xEF\xBB\xBF\xC3\r\n09012345678\xE2\x82\r\n\xF0\x9F\x98\x80",
          "\uFFFD → エラー\n09012345678\uFFFD → エラー\n\U0001F600 → エラー\n", 1},
     };
+    // Read at once by one thread, and in pieces of 1 and 5 bytes, which
+    // cut characters and CR LF pairs, by three checking threads.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandRun run = runCommand({}, c.input);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(countOf(run.err, "\n"), countOf(run.out, "エラー")) << run.err;
+        for (const CommandInput& input : {CommandInput{c.input, {}, 0}, CommandInput{c.input, {1, 5}, 3}}) {
+            SCOPED_TRACE(input.checkThreads);
+            const CommandResult run = runCommand({}, input);
+            EXPECT_EQ(run.out, c.out);
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(countOf(run.err, "\n"), countOf(run.out, "エラー")) << run.err;
+        }
     }
 }
 
@@ -119,7 +91,7 @@ TEST(BadInput, BinaryBytesDisturbNoNeighbouringLine) {
     for (const char* encoding : {"utf-8", "cp932"}) {
         SCOPED_TRACE(encoding);
         const bool cp932 = std::string_view(encoding) == "cp932";
-        const CommandRun run = runCommand({"--encoding", encoding}, input);
+        const CommandResult run = runCommand({"--encoding", encoding}, input);
         const std::string end = cp932 ? "\r\n" : "\n";
         EXPECT_EQ(countOf(run.out, end), 5U);
         if (cp932) {
@@ -242,9 +214,9 @@ TEST_F(LargeInput, AHundredMegabyteLineIsOneRecordSaidToBeTooLong) {
     }
     TailSink sink;
     std::ostream out(&sink);
-    std::istringstream in;
+    testing_support::PiecewiseSource in("");
     std::ostringstream err;
-    EXPECT_EQ(cli::runCheckCommand({path.string()}, in, out, err), 1);
+    EXPECT_EQ(cli::runCheckCommand({path.string()}, {in, out, out, err}), 1);
     EXPECT_EQ(sink.count, (std::size_t{100} << 20) + std::string(" → エラー\n").size());
     EXPECT_TRUE(sink.tail.ends_with("0000 → エラー\n"));
     EXPECT_EQ(err.str(),
@@ -265,7 +237,7 @@ TEST_F(LargeInput, AMillionEmptyLinesAreAMillionRecords) {
     for (std::size_t i = 0; i < kLines; ++i) bytes += "\r\n";
     const fs::path path = folder.write("empty-lines.txt", bytes);
 
-    const CommandRun run = runCommand({path.string()});
+    const CommandResult run = runCommand({path.string()});
     EXPECT_EQ(run.status, 1);
     std::string expected;
     for (std::size_t i = 0; i < kLines; ++i) expected += " → エラー\n";
@@ -289,7 +261,7 @@ TEST(BadInput, AFileThatCannotBeReadIsReportedNotTakenAsEmpty) {
     const std::string unreadable = "/proc/self/mem";
     TemporaryFolder folder;
     const fs::path good = folder.write("good.txt", "09012345678\r\n");
-    const CommandRun run = runCommand({unreadable, good.string()});
+    const CommandResult run = runCommand({unreadable, good.string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "numvora-check: /proc/self/mem: Input/output error\n");
     EXPECT_EQ(run.out, "09012345678 → " + kTokai + "\n");
@@ -326,9 +298,9 @@ TEST(BadInput, OutputToAFullDiskIsAFailure) {
     for (const std::string input : {"09012345678\r\n", ""}) {
         std::ofstream full("/dev/full", std::ios::binary);
         ASSERT_TRUE(full.is_open());
-        std::istringstream in(input);
+        testing_support::PiecewiseSource in(input);
         std::ostringstream err;
-        const int status = cli::runCheckCommand({}, in, full, err);
+        const int status = cli::runCheckCommand({}, {in, full, full, err});
         EXPECT_EQ(status, input.empty() ? 0 : 2) << input;
         EXPECT_EQ(err.str(),
                   input.empty() ? "" : "numvora-check: standard output: No space left on device\n");
@@ -373,7 +345,7 @@ TEST(BadInput, AFileStillBeingWrittenGivesWholeLinesAndEnds) {
     };
 
     whileWriting([&] {
-        const CommandRun run = runCommand({path.string()});
+        const CommandResult run = runCommand({path.string()});
         std::u16string text;
         textio::appendUtf8AsUtf16(run.out, text);
         std::vector<std::u16string> records;

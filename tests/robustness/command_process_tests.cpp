@@ -20,6 +20,7 @@
 
 #include "cli/check_command.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/line_reader.h"
 
 namespace numvora {
@@ -33,18 +34,8 @@ const std::string kCommand =
     std::getenv("NUMVORA_CHECK") != nullptr ? std::getenv("NUMVORA_CHECK") : NUMVORA_CHECK_PATH;
 const std::string kTokaiRecord = "09012345678 → ツーカーセルラー 東海\n";
 
-class CommandProcess : public testing::Test {
+class CommandProcess : public testing_support::FolderTest {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("numvora-process-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     struct Shell {
         int status = -1;
         std::string err;
@@ -60,11 +51,6 @@ protected:
         result.err = fileBytes(folder_ / "stderr");
         return result;
     }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        return folder_ / name;
-    }
-    fs::path folder_;
 };
 
 // Sanitizers add memory of their own: the bound holds for a plain build.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
 #include "textio/result_file.h"
 
 namespace {
@@ -46,20 +47,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FailingWrite : public ::testing::Test {
+class FailingWrite : public testing_support::FolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("numvora-failing-write-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        std::ofstream(target(), std::ios::binary) << kOld;
-    }
-    void TearDown() override {
-        renameFailure = 0;
-        fs::remove_all(folder_);
-    }
+    void SetUp() override { std::ofstream(target(), std::ios::binary) << kOld; }
+    void TearDown() override { renameFailure = 0; }
     fs::path target() const { return folder_ / "carriL.txt"; }
     std::string targetBytes() const {
         std::ifstream in(target(), std::ios::binary);
@@ -71,7 +62,6 @@ protected:
         return out;
     }
     static constexpr const char* kOld = "09012345678 \x81\xA8 KDDI\r\n";
-    fs::path folder_;
 };
 
 // Enough to fill any buffer, so that the writes themselves meet the limit.

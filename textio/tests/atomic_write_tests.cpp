@@ -10,7 +10,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +36,7 @@
 #endif
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/atomic_write.h"
 
 namespace numvora::textio {
@@ -59,31 +59,7 @@ std::vector<fs::path> entries(const fs::path& folder) {
 const std::string kOld = "09012345678 \x81\xA8 KDDI and more than the new list holds\r\n";
 const std::string kNew = "08012345678 \x81\xA8 KDDI\r\n";
 
-class AtomicWrite : public testing::Test {
-protected:
-    void SetUp() override {
-        // A name of this run's own, for runs side by side on one machine.
-        folder_ =
-            fs::temp_directory_path() /
-            ("numvora-atomic-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(std::random_device()()));
-        removeFolder();
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { removeFolder(); }
-    void removeFolder() {
-        std::error_code ignored;
-        if (!fs::exists(folder_, ignored)) return;
-        // A folder closed by a test must be open again to be emptied.
-        for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
-            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(folder_, ignored);
-    }
-
-    fs::path folder_;
-};
+using AtomicWrite = testing_support::FolderTest;
 
 TEST_F(AtomicWrite, ANameAsLongAsTheFileSystemTakesIsSaved) {
     // 80 kanji and ".txt" are 244 bytes in UTF-8; the longest name is 255.
@@ -181,7 +157,7 @@ TEST_F(AtomicWrite, SavingOntoALinkReplacesItsTargetAndKeepsTheLink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        removeFolder();
+        temporary_.clear();
         fs::create_directories(folder_ / "real");
         fs::create_directories(folder_ / "sub");
         const fs::path real = folder_ / "real" / "list.txt";
@@ -282,7 +258,7 @@ TEST_F(AtomicWrite, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlace) {
         // A writable file of another user needs root to make.
         if (!root && c.folderWritable && c.saved) continue;
         SCOPED_TRACE(c.what);
-        removeFolder();
+        temporary_.clear();
         const fs::path folder = folder_ / "closed";
         fs::create_directories(folder);
         const fs::path target = folder / "carriL.txt";
@@ -358,7 +334,7 @@ TEST_F(AtomicWrite, AFifoIsWrittenInPlaceNeverReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        removeFolder();
+        temporary_.clear();
         fs::create_directories(folder_);
         const fs::path fifo = folder_ / "pipe";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -544,7 +520,7 @@ TEST_F(AtomicWriteWhereSupported, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        removeFolder();
+        temporary_.clear();
         const fs::path mountPoint = folder_ / "small";
         const SmallFileSystem small(mountPoint);
         if (!small.mounted())

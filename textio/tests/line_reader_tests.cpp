@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
 
@@ -207,13 +208,11 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
     EXPECT_EQ(endsAtEnd.inPieces, std::vector<int>{2});
 }
 
-// A source scripted piece by piece: "wait" marks a point where a read would
-// wait for more input.
+// A source scripted piece by piece, each read giving the next piece.
 class ScriptedSource final : public ByteSource {
 public:
     explicit ScriptedSource(std::deque<std::string> script) : script_(std::move(script)) {}
     std::size_t read(std::span<char> buffer) override {
-        if (!script_.empty() && script_.front() == "wait") script_.pop_front();
         if (script_.empty()) return 0;
         if (script_.front() == "fail") throw ReadFailure("Input/output error");
         const std::string piece = script_.front();
@@ -221,7 +220,6 @@ public:
         std::copy(piece.begin(), piece.end(), buffer.begin());
         return piece.size();
     }
-    bool wouldWait() override { return !script_.empty() && script_.front() == "wait"; }
 
 private:
     std::deque<std::string> script_;
@@ -265,28 +263,26 @@ TEST(LineReader, JudgesAnUnmarkedInputFromTheBytesInHand) {
             << testing::PrintToString(c.held);
     }
 
-    // Read: the line before the first non-ASCII byte is answered before the
-    // wait; that byte's line waits for its end; then the input keeps its
-    // encoding, an ill-formed later line becoming U+FFFD.
+    // Read: the line before the first non-ASCII byte is handed on with the
+    // piece that ends it; that byte's line waits for its end; then the input
+    // keeps its encoding, an ill-formed later line becoming U+FFFD.
     auto codec = makeCp932Codec();
     const auto readScripted = [&](std::deque<std::string> script) {
         ScriptedSource source(std::move(script));
         LineChunkReader reader(*codec);
         Collected read;
-        std::vector<std::size_t> linesAtWaits;
-        readLines(source, reader, read, [&] { linesAtWaits.push_back(read.lines.size()); });
-        return std::pair(read.lines, linesAtWaits);
+        std::vector<std::size_t> linesAfterPieces;
+        readLines(source, reader, read, [&] { linesAfterPieces.push_back(read.lines.size()); });
+        return std::pair(read.lines, linesAfterPieces);
     };
-    const auto [utf8Lines, utf8Waits] =
-        readScripted({"090\n\xEF", "wait", "\xBC", "wait", "\x90\n", "wait", "x\x82\xA0\n"});
+    const auto [utf8Lines, utf8Pieces] = readScripted({"090\n\xEF", "\xBC", "\x90\n", "x\x82\xA0\n"});
     EXPECT_EQ(utf8Lines, (std::vector<std::u16string>{u"090", u"０", u"x\uFFFD\uFFFD"}));
-    EXPECT_EQ(utf8Waits, (std::vector<std::size_t>{1, 1, 2}));
-    const auto [cp932Lines, cp932Waits] =
-        readScripted({"090\n", "wait", "\x82\x4F\n", "wait", "\xEF\xBC\x90\n"});
+    EXPECT_EQ(utf8Pieces, (std::vector<std::size_t>{1, 1, 2, 3}));
+    const auto [cp932Lines, cp932Pieces] = readScripted({"090\n", "\x82\x4F\n", "\xEF\xBC\x90\n"});
     std::u16string mojibake;
     codec->decode("\xEF\xBC\x90", mojibake);
     EXPECT_EQ(cp932Lines, (std::vector<std::u16string>{u"090", u"０", mojibake}));
-    EXPECT_EQ(cp932Waits, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(cp932Pieces, (std::vector<std::size_t>{1, 2, 3}));
 }
 
 // A reading forced for unmarked input; a mark still says the encoding.
@@ -321,8 +317,9 @@ struct Events final : LineSink {
     std::vector<std::string> log;
 };
 
-// Every complete line is handed on before the read that would wait, so that
-// a caller can answer it at once; a read failure hands on no cut-short line.
+// Every complete line is handed on before the hook that follows its piece,
+// so that a caller can answer it before the next read waits; a read failure
+// hands on no cut-short line.
 // The count of line ends is the number of lines a reader hands on, with a
 // CR LF pair on either side of each eight-byte word and at the ends.
 TEST(LineReader, CountLineEndsCountsTheLinesAReaderHandsOn) {
@@ -352,14 +349,14 @@ TEST(LineReader, CountLineEndsCountsTheLinesAReaderHandsOn) {
     }
 }
 
-TEST(LineReader, ReadLinesHandsOnEveryCompleteLineBeforeWaiting) {
+TEST(LineReader, ReadLinesHandsOnEveryCompleteLineAfterItsPiece) {
     auto codec = makeCp932Codec();
     {
-        ScriptedSource source({"a\nb", "wait", "c\n", "wait", "d"});
+        ScriptedSource source({"a\nb", "c\n", "d"});
         LineChunkReader reader(*codec);
         Events events;
-        readLines(source, reader, events, [&] { events.log.emplace_back("(waits)"); });
-        EXPECT_EQ(events.log, (std::vector<std::string>{"a", "(waits)", "bc", "(waits)", "d"}));
+        readLines(source, reader, events, [&] { events.log.emplace_back("(piece)"); });
+        EXPECT_EQ(events.log, (std::vector<std::string>{"a", "(piece)", "bc", "(piece)", "(piece)", "d"}));
     }
     {
         ScriptedSource source({"a\nb", "fail"});
@@ -370,18 +367,7 @@ TEST(LineReader, ReadLinesHandsOnEveryCompleteLineBeforeWaiting) {
     }
 }
 
-class InputFiles : public testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("numvora-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::filesystem::path folder_;
-};
+using InputFiles = testing_support::FolderTest;
 
 TEST_F(InputFiles, ReadsAFileAndFailsWithAReason) {
     const auto path = folder_ / "numbers.txt";

@@ -9,6 +9,7 @@
 #include "classify/captions.h"
 #include "classify/result_line.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temporary_folder.h"
 #include "textio/result_file.h"
 
 namespace numvora::textio {
@@ -17,17 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::fileBytes;
 
-class ResultFile : public testing::Test {
+class ResultFile : public testing_support::FolderTest {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() /
-            ("numvora-write-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // Every entry of the folder: a failed or finished write leaves no
     // temporary file behind.
     std::vector<fs::path> entries() const {
@@ -36,7 +28,6 @@ protected:
         return names;
     }
 
-    fs::path folder_;
     std::unique_ptr<Cp932Codec> codec_ = makeCp932Codec();
 };
 

@@ -1,4 +1,4 @@
-#include "cli/run_pool.h"
+#include "cli/line_block_pool.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,14 +14,14 @@
 namespace numvora::cli {
 namespace {
 
-// Runs given and not yet handed on, for each worker: enough to keep every
-// worker busy while the oldest is handed on.
-constexpr std::size_t kRunsInFlightPerWorker = 2;
-// Output of one run held for the thread that hands it on; a worker waits
-// while more is: a run of empty lines has many times the input's size.
+// Blocks submitted and not yet written, for each worker: enough to keep
+// every worker busy while the oldest is written.
+constexpr std::size_t kBlocksInFlightPerWorker = 2;
+// Output of one block held for the thread that writes it; a worker waits
+// while more is: a block of empty lines has many times the input's size.
 constexpr std::size_t kHeldOutputLimit = std::size_t{1} << 19;
 
-// The pool stops: a worker leaves the run it is checking.
+// The pool stops: a worker leaves the block it is checking.
 struct Stopped {};
 
 struct Segment {
@@ -31,14 +31,14 @@ struct Segment {
 
 }  // namespace
 
-struct RunPool::Run {
+struct LineBlockPool::Block {
     std::string bytes;
     textio::LineChunkReader::Encoding encoding = textio::LineChunkReader::Encoding::Cp932;
     bool last = false;
     std::shared_ptr<const std::string> name;
-    // The lines of the input before this run, from the run before it, and
-    // through it, for the run after it: every run counts its lines before
-    // it is checked, so that no run waits long for the one before.
+    // The lines of the input before this block, from the block before it, and
+    // through it, for the block after it: every block counts its lines before
+    // it is checked, so that no block waits long for the one before.
     std::future<std::size_t> linesBefore;
     std::promise<std::size_t> linesThrough;
 
@@ -92,34 +92,35 @@ private:
 
 }  // namespace
 
-struct RunPool::Worker {
+struct LineBlockPool::Worker {
     explicit Worker(const CheckOptions& options)
         : records([this](std::string_view bytes) { hold(true, bytes); }),
           messages([this](std::string_view bytes) { hold(false, bytes); }),
           checker(options, records, messages, CsvHeader::Without) {}
 
-    // Adds a segment to the run being checked, waiting while the run holds
-    // too much.  Outside a run (what a stopped run left buffered) nothing
+    // Adds a segment to the block being checked, waiting while the block holds
+    // too much.  Outside a block (what a stopped block left buffered) nothing
     // is kept.
     void hold(bool isRecords, std::string_view bytes) {
-        if (run == nullptr) return;
+        if (block == nullptr) return;
         Segment segment{isRecords, std::string(bytes)};
-        std::unique_lock lock(run->mutex);
-        run->changed.wait(lock, [&] { return run->stopping || run->held < kHeldOutputLimit; });
-        if (run->stopping) throw Stopped();
-        run->held += segment.bytes.size();
-        run->output.push_back(std::move(segment));
-        run->changed.notify_all();
+        std::unique_lock lock(block->mutex);
+        block->changed.wait(lock, [&] { return block->stopping || block->held < kHeldOutputLimit; });
+        if (block->stopping) throw Stopped();
+        block->held += segment.bytes.size();
+        block->output.push_back(std::move(segment));
+        block->changed.notify_all();
     }
 
-    Run* run = nullptr;  // the run being checked
+    Block* block = nullptr;  // the block being checked
     SegmentStream records;
     SegmentStream messages;
     LineChecker checker;
     std::thread thread;
 };
 
-RunPool::RunPool(unsigned workers, const CheckOptions& options, std::ostream& records, std::ostream& messages)
+LineBlockPool::LineBlockPool(unsigned workers, const CheckOptions& options, std::ostream& records,
+                             std::ostream& messages)
     : records_(records), messages_(messages) {
     try {
         for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>(options));
@@ -131,23 +132,23 @@ RunPool::RunPool(unsigned workers, const CheckOptions& options, std::ostream& re
     }
 }
 
-RunPool::~RunPool() { stop(); }
+LineBlockPool::~LineBlockPool() { stop(); }
 
-void RunPool::stop() {
-    std::deque<std::shared_ptr<Run>> inFlight;
+void LineBlockPool::stop() {
+    std::deque<std::shared_ptr<Block>> inFlight;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        handOnStopped_ = true;
+        writingStopped_ = true;
         queue_.clear();
         inFlight.swap(inFlight_);
     }
     queued_.notify_all();
     moved_.notify_all();
-    for (const auto& run : inFlight) {
-        const std::lock_guard lock(run->mutex);
-        run->stopping = true;
-        run->changed.notify_all();
+    for (const auto& block : inFlight) {
+        const std::lock_guard lock(block->mutex);
+        block->stopping = true;
+        block->changed.notify_all();
     }
     inFlight.clear();
     newest_.reset();
@@ -156,50 +157,50 @@ void RunPool::stop() {
     }
 }
 
-void RunPool::startInput(const std::string& name) {
+void LineBlockPool::startInput(const std::string& name) {
     inputName_ = std::make_shared<const std::string>(name);
     newest_.reset();
-    linesHandedOn_ = 0;
+    linesWritten_ = 0;
     const std::lock_guard lock(mutex_);
-    handOnStopped_ = false;
+    writingStopped_ = false;
     inputEnded_ = false;
 }
 
-bool RunPool::give(std::string bytes, textio::LineChunkReader::Encoding encoding, bool last) {
-    auto run = std::make_shared<Run>();
-    run->bytes = std::move(bytes);
-    run->encoding = encoding;
-    run->last = last;
-    run->name = inputName_;
+bool LineBlockPool::submit(std::string bytes, textio::LineChunkReader::Encoding encoding, bool last) {
+    auto block = std::make_shared<Block>();
+    block->bytes = std::move(bytes);
+    block->encoding = encoding;
+    block->last = last;
+    block->name = inputName_;
     if (newest_) {
-        run->linesBefore = newest_->linesThrough.get_future();
+        block->linesBefore = newest_->linesThrough.get_future();
     } else {
         std::promise<std::size_t> none;
-        run->linesBefore = none.get_future();
+        block->linesBefore = none.get_future();
         none.set_value(0);
     }
-    newest_ = run;
+    newest_ = block;
     {
         std::unique_lock lock(mutex_);
         moved_.wait(lock, [&] {
-            return handOnStopped_ || inFlight_.size() < kRunsInFlightPerWorker * workers_.size();
+            return writingStopped_ || inFlight_.size() < kBlocksInFlightPerWorker * workers_.size();
         });
-        if (handOnStopped_) return false;
-        inFlight_.push_back(run);
-        queue_.push_back(std::move(run));
+        if (writingStopped_) return false;
+        inFlight_.push_back(block);
+        queue_.push_back(std::move(block));
     }
     queued_.notify_one();
     moved_.notify_all();
     return true;
 }
 
-bool RunPool::waitUntilHandedOn() {
+bool LineBlockPool::waitUntilWritten() {
     std::unique_lock lock(mutex_);
-    moved_.wait(lock, [&] { return handOnStopped_ || inFlight_.empty(); });
-    return !handOnStopped_;
+    moved_.wait(lock, [&] { return writingStopped_ || inFlight_.empty(); });
+    return !writingStopped_;
 }
 
-void RunPool::endOfInput() {
+void LineBlockPool::endOfInput() {
     {
         const std::lock_guard lock(mutex_);
         inputEnded_ = true;
@@ -207,47 +208,47 @@ void RunPool::endOfInput() {
     moved_.notify_all();
 }
 
-void RunPool::handOnUntilEnd() {
+void LineBlockPool::writeUntilEnd() {
     try {
         for (;;) {
-            std::shared_ptr<Run> run;
+            std::shared_ptr<Block> block;
             {
                 std::unique_lock lock(mutex_);
                 moved_.wait(lock, [&] { return inputEnded_ || !inFlight_.empty(); });
                 if (inFlight_.empty()) return;
-                run = inFlight_.front();
+                block = inFlight_.front();
             }
-            handOn(run);
+            write(block);
             {
                 const std::lock_guard lock(mutex_);
                 inFlight_.pop_front();
             }
             moved_.notify_all();
-            if (run->outOfMemory) throw std::bad_alloc();
+            if (block->outOfMemory) throw std::bad_alloc();
         }
     } catch (...) {
         {
             const std::lock_guard lock(mutex_);
-            handOnStopped_ = true;
+            writingStopped_ = true;
         }
         moved_.notify_all();
         throw;
     }
 }
 
-int RunPool::takeStatus() { return std::exchange(status_, 0); }
+int LineBlockPool::takeStatus() { return std::exchange(status_, 0); }
 
-void RunPool::handOn(const std::shared_ptr<Run>& run) {
+void LineBlockPool::write(const std::shared_ptr<Block>& block) {
     for (;;) {
         Segment segment;
         {
-            std::unique_lock lock(run->mutex);
-            run->changed.wait(lock, [&] { return run->done || !run->output.empty(); });
-            if (run->output.empty()) break;
-            segment = std::move(run->output.front());
-            run->output.pop_front();
-            run->held -= segment.bytes.size();
-            run->changed.notify_all();
+            std::unique_lock lock(block->mutex);
+            block->changed.wait(lock, [&] { return block->done || !block->output.empty(); });
+            if (block->output.empty()) break;
+            segment = std::move(block->output.front());
+            block->output.pop_front();
+            block->held -= segment.bytes.size();
+            block->changed.notify_all();
         }
         if (segment.records) {
             writeRecordBytes(records_, segment.bytes);
@@ -256,51 +257,51 @@ void RunPool::handOn(const std::shared_ptr<Run>& run) {
             messages_.flush();
         }
     }
-    status_ = std::max(status_, run->status);
-    linesHandedOn_ += run->lines;
+    status_ = std::max(status_, block->status);
+    linesWritten_ += block->lines;
 }
 
-void RunPool::work(Worker& worker) {
+void LineBlockPool::work(Worker& worker) {
     for (;;) {
-        std::shared_ptr<Run> run;
+        std::shared_ptr<Block> block;
         {
             std::unique_lock lock(mutex_);
             queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
-            run = std::move(queue_.front());
+            block = std::move(queue_.front());
             queue_.pop_front();
         }
         const std::size_t lines =
-            textio::countLineEnds(run->bytes) + (run->last && !run->bytes.empty() ? 1 : 0);
+            textio::countLineEnds(block->bytes) + (block->last && !block->bytes.empty() ? 1 : 0);
         bool outOfMemory = false;
         int status = 0;
         try {
-            const std::size_t before = run->linesBefore.get();
-            run->linesThrough.set_value(before + lines);
-            worker.run = run.get();
-            worker.checker.startInput(*run->name, before);
+            const std::size_t before = block->linesBefore.get();
+            block->linesThrough.set_value(before + lines);
+            worker.block = block.get();
+            worker.checker.startInput(*block->name, before);
             textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength,
-                                           run->encoding);
-            reader.feed(run->bytes, worker.checker);
-            if (run->last) reader.finish(worker.checker);
-            worker.checker.handOn();
+                                           block->encoding);
+            reader.feed(block->bytes, worker.checker);
+            if (block->last) reader.finish(worker.checker);
+            worker.checker.flush();
         } catch (const Stopped&) {
-        } catch (const std::future_error&) {  // the run before was dropped: the pool stops
+        } catch (const std::future_error&) {  // the block before was dropped: the pool stops
         } catch (const std::bad_alloc&) {
             worker.checker.flushAfterOutOfMemory();
             outOfMemory = true;
         }
         status = worker.checker.takeStatus();
-        worker.run = nullptr;
-        // A write that threw left its stream failed; the next run writes anew.
+        worker.block = nullptr;
+        // A write that threw left its stream failed; the next block writes anew.
         worker.records.clear();
         worker.messages.clear();
-        const std::lock_guard lock(run->mutex);
-        run->lines = lines;
-        run->status = status;
-        run->outOfMemory = outOfMemory;
-        run->done = true;
-        run->changed.notify_all();
+        const std::lock_guard lock(block->mutex);
+        block->lines = lines;
+        block->status = status;
+        block->outOfMemory = outOfMemory;
+        block->done = true;
+        block->changed.notify_all();
     }
 }
 

@@ -1,0 +1,346 @@
+#include "cli/check_session.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "classify/check.h"
+#include "cli/record_writer.h"
+#include "textio/block_cutter.h"
+#include "textio/csv_reader.h"
+#include "textio/input_file.h"
+
+namespace numvora::cli {
+namespace {
+
+// A path from its UTF-8 name.  From a char string, a path on Windows would
+// read the name in the ANSI code page and lose every character outside it;
+// elsewhere a name is bytes, kept as they are even when not UTF-8.
+std::filesystem::path pathFromUtf8(std::string_view name) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+    return std::filesystem::path(name);
+#endif
+}
+
+// The size of the pieces in which an input is read.  Every piece's records
+// and messages are written once it is checked, so that what the command
+// writes, and in which order on its two streams, depends only on
+// the pieces read, however many threads check them.
+constexpr std::size_t kPieceSize = std::size_t{1} << 17;
+
+// Workers for CSV records where the line mode has lineWorkers: a record
+// costs several times a line (decoding, fields, writing them again), so the
+// writes stop being the limit only with more of them, up to the cores left
+// beside the threads that read and write.
+unsigned csvWorkers(unsigned lineWorkers) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(lineWorkers, std::min(cores > 2 ? cores - 2 : 0U, 10U));
+}
+
+}  // namespace
+
+CheckSession::CheckSession(const CommandOptions& options, const CommandStreams& streams)
+    : options_{options.encoding, options.format, options.lenient},
+      unmarked_(options.unmarked),
+      streams_(streams),
+      checker_(options_, streams.out, streams.err,
+               options.csv || options.summary ? CsvHeader::Without : CsvHeader::With) {
+    if (options.summary) {
+        summary_.emplace();
+        checker_.countInto(&*summary_);
+    }
+    if (options.csv) {
+        csv_.emplace(options_, *options.csv, streams.out, checker_.diagnostics(), checker_.codec(),
+                     summary_ ? &*summary_ : nullptr);
+        delimiter_ = options.csv->delimiter;
+        csvOptions_ = options.csv;
+    }
+}
+
+void CheckSession::checkInput(const std::string& name) {
+    if (name == kStandardInput) {
+        checkSource(name, streams_.in, streams_.inIdentity);
+        return;
+    }
+    try {
+        textio::InputFile file =
+            textio::InputFile::open(pathFromUtf8(name), textio::InputFile::Accept::AnyReadable);
+        checkSource(name, file, file.identity());
+    } catch (const textio::ReadFailure& failure) {
+        checker_.report(name, failure.what());
+        checker_.flush();
+    }
+}
+
+int CheckSession::finish() {
+    checker_.flush();
+    if (summary_ && !stopped_) {
+        writeRecordBytes(streams_.out,
+                         summary_->render(options_.format, options_.encoding, checker_.codec()));
+    }
+    return checker_.takeStatus();
+}
+
+void CheckSession::flushAfterOutOfMemory() noexcept {
+    if (csv_) csv_->flushAfterOutOfMemory();
+    checker_.flushAfterOutOfMemory();
+}
+
+void CheckSession::checkSource(const std::string& name, textio::ByteSource& source,
+                               const std::optional<textio::FileIdentity>& identity) {
+    // Reading the file that the records go to would never end.
+    if (identity && identity == streams_.outputIdentity) {
+        checker_.report(name, "input file is output file");
+        checker_.flush();
+        return;
+    }
+    checker_.startInput(name, 0);
+    try {
+        if (csv_) {
+            readCsv(name, source);
+        } else if (source.isTerminal() || summary_ || !readInBlocks(name, source)) {
+            textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
+            readWithOneReader(source, reader);
+        }
+    } catch (const textio::ReadFailure& failure) {
+        // The unended last piece may be cut short: it is not checked.
+        checker_.endUnfinishedLine();
+        checker_.report(name, failure.what());
+    } catch (const CsvHeaderFailure& failure) {
+        checker_.report(name, failure.what());
+        stopped_ = true;
+    }
+    checker_.flush();
+}
+
+void CheckSession::readCsv(const std::string& name, textio::ByteSource& source) {
+    csv_->startInput(name);
+    try {
+        if (source.isTerminal() || !readCsvInBlocks(name, source)) {
+            textio::LineChunkReader lines(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
+            readCsvWithOneReader(source, lines, 0, {});
+        }
+    } catch (...) {
+        csv_->flush();
+        checker_.raiseStatus(csv_->takeStatus());
+        throw;
+    }
+    csv_->flush();
+    checker_.raiseStatus(csv_->takeStatus());
+}
+
+// One reader reads the records, as they come, and writes what is
+// checked before it waits for more input and after every piece; its
+// first line is the input's line linesBefore + 1, and it starts with
+// the bytes given.
+void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
+                                        std::size_t linesBefore, std::string_view given, bool atEnd) {
+    lines.reportLineEnds();
+    textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength, linesBefore);
+    const auto flush = [this] { csv_->flush(); };
+    try {
+        lines.feed(given, records);
+        if (atEnd) {
+            lines.finish(records);
+        } else {
+            if (source.wouldWait()) flush();
+            textio::readLines(source, lines, records, flush, kPieceSize);
+        }
+        records.finish();
+    } catch (const textio::ReadFailure&) {
+        records.abandon();
+        throw;
+    }
+}
+
+// The workers for CSV records, made at the first input that they read;
+// where they cannot be made, one thread goes on alone, as for lines.
+bool CheckSession::haveCsvPool() {
+    if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
+    try {
+        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value());
+    } catch (const std::system_error&) {
+        threadsUnavailable_ = true;
+    } catch (const std::bad_alloc&) {
+        threadsUnavailable_ = true;
+    }
+    return csvPool_.has_value();
+}
+
+// One thread reads the input and cuts it into blocks of whole records;
+// the first block, which holds the header, it checks itself, the others
+// go to the workers, and this thread writes every block's output in
+// turn.  What is checked goes out before the reading waits for input.
+// False, with nothing read, where there are no workers or the thread
+// that reads cannot be made.
+bool CheckSession::readCsvInBlocks(const std::string& name, textio::ByteSource& source) {
+    if (!haveCsvPool()) return false;
+    csvPool_->startInput();
+    textio::BlockCutter cutter = textio::BlockCutter::ofCsvRecords(
+        unmarked_, static_cast<char>(delimiter_.value_or(u',')), classify::kMaxCheckedLength, kPieceSize);
+    std::size_t lines = 0;  // of the blocks submitted
+    bool atEnd = false;
+    bool oneReaderFromHere = false;
+    std::exception_ptr readFailure;
+    const auto readAndCut = [&] {
+        try {
+            bool first = true;
+            while (!atEnd) {
+                if (source.wouldWait() && !csvPool_->waitUntilTaken()) break;
+                const std::size_t got = source.read(cutter.prepare());
+                atEnd = got == 0;
+                const textio::BlockCutter::Step step = atEnd ? cutter.finish() : cutter.commit(got);
+                if (step == textio::BlockCutter::Step::OneReader) {
+                    oneReaderFromHere = true;
+                    break;
+                }
+                if (step != textio::BlockCutter::Step::Block) continue;
+                std::string& block = cutter.block();
+                const std::size_t blockLines = textio::countLineEnds(block);
+                if (first) {  // nothing else is written until it is
+                    first = false;
+                    textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength,
+                                                   cutter.encoding());
+                    readCsvWithOneReader(source, reader, 0, block, true);
+                    csv_->flush();
+                } else if (!csvPool_->submit(std::move(block), cutter.encoding(), lines, csv_->columnIndex(),
+                                             name)) {
+                    break;
+                }
+                lines += blockLines;
+            }
+        } catch (...) {  // said once the records before are out
+            readFailure = std::current_exception();
+        }
+        csvPool_->endOfInput();
+    };
+    std::thread reading;
+    try {
+        reading = std::thread(readAndCut);
+    } catch (const std::system_error&) {
+        csvPool_.reset();
+        threadsUnavailable_ = true;
+        return false;
+    }
+    try {
+        while (std::optional<CsvBlockOutput> output = csvPool_->take()) writeCsvBlockOutput(*output);
+    } catch (...) {
+        csvPool_->stopTaking();
+        reading.join();
+        throw;
+    }
+    reading.join();
+    if (readFailure) std::rethrow_exception(readFailure);
+    if (oneReaderFromHere) {
+        textio::LineChunkReader reader = cutter.reader(checker_.codec());
+        readCsvWithOneReader(source, reader, lines, cutter.rest(), atEnd);
+    }
+    return true;
+}
+
+void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
+    checker_.diagnostics().flush();
+    if (!output.messages.empty()) {
+        streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
+        streams_.err.flush();
+    }
+    writeRecordBytes(streams_.out, output.records);
+    checker_.raiseStatus(output.status);
+    if (summary_) summary_->add(output.summary);
+    if (output.outOfMemory) throw std::bad_alloc();
+}
+
+// Whatever is answered goes out before the command waits for more
+// input, so that each line typed is answered at once; and at the end of
+// every piece.
+void CheckSession::readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader) {
+    const auto flush = [this] { checker_.flush(); };
+    if (source.wouldWait()) flush();
+    textio::readLines(source, reader, checker_, flush, kPieceSize);
+}
+
+// The worker threads, made at the first input that they read.  Where
+// they cannot be made (a limit on processes or on address space) the
+// command goes on with this thread alone, which writes the same bytes.
+bool CheckSession::havePool() {
+    if (pool_ || threadsUnavailable_ || streams_.checkThreads == 0) return pool_.has_value();
+    try {
+        pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+    } catch (const std::system_error&) {
+        threadsUnavailable_ = true;
+    } catch (const std::bad_alloc&) {  // the workers' own buffers
+        threadsUnavailable_ = true;
+    }
+    return pool_.has_value();
+}
+
+// One thread reads and cuts the input while this one writes what the
+// workers checked, so that reading and writing go on at once.  False,
+// with nothing read, where there are no workers or the thread that
+// reads cannot be made.
+bool CheckSession::readInBlocks(const std::string& name, textio::ByteSource& source) {
+    if (!havePool()) return false;
+    pool_->startInput(name);
+    textio::BlockCutter cutter =
+        textio::BlockCutter::ofLines(unmarked_, classify::kMaxCheckedLength, kPieceSize);
+    bool oneReaderFromHere = false;
+    bool atEnd = false;
+    std::exception_ptr readFailure;
+    const auto readAndCut = [&] {
+        try {
+            for (;;) {
+                // Whatever is answered goes out before a wait for input.
+                if (source.wouldWait() && !pool_->waitUntilWritten()) break;
+                const std::size_t got = source.read(cutter.prepare());
+                atEnd = got == 0;
+                const textio::BlockCutter::Step step = atEnd ? cutter.finish() : cutter.commit(got);
+                if (step == textio::BlockCutter::Step::Block &&
+                    !pool_->submit(std::move(cutter.block()), cutter.encoding(), atEnd))
+                    break;
+                oneReaderFromHere = step == textio::BlockCutter::Step::OneReader;
+                if (oneReaderFromHere || atEnd) break;
+            }
+        } catch (...) {  // a read failure, or memory ran out: said once the lines before are out
+            readFailure = std::current_exception();
+        }
+        pool_->endOfInput();
+    };
+    std::thread reading;
+    try {
+        reading = std::thread(readAndCut);
+    } catch (const std::system_error&) {
+        pool_.reset();
+        threadsUnavailable_ = true;
+        return false;
+    }
+    try {
+        pool_->writeUntilEnd();
+    } catch (...) {
+        reading.join();
+        throw;
+    }
+    reading.join();
+    checker_.raiseStatus(pool_->takeStatus());
+    if (readFailure) std::rethrow_exception(readFailure);
+    if (oneReaderFromHere) {
+        // From here one reader goes on, after the lines before.
+        checker_.startInput(name, pool_->linesWritten());
+        textio::LineChunkReader reader = cutter.reader(checker_.codec());
+        reader.feed(cutter.rest(), checker_);
+        checker_.flush();
+        if (atEnd) {
+            reader.finish(checker_);
+        } else {
+            readWithOneReader(source, reader);
+        }
+    }
+    return true;
+}
+
+}  // namespace numvora::cli

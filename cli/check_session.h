@@ -1,0 +1,79 @@
+// One invocation of the command, once its options are read: checks each
+// input in turn, on worker threads where the input allows, and writes the
+// records, the messages and the summary.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/answer_summary.h"
+#include "cli/check_command.h"
+#include "cli/csv_block_pool.h"
+#include "cli/csv_checker.h"
+#include "cli/line_block_pool.h"
+#include "cli/line_checker.h"
+#include "textio/line_reader.h"
+
+namespace numvora::cli {
+
+// The name that reads standard input.
+inline constexpr std::string_view kStandardInput = "-";
+
+struct CommandOptions {
+    OutputEncoding encoding = OutputEncoding::Utf8;
+    OutputFormat format = OutputFormat::List;
+    bool help = false;
+    bool lenient = false;
+    textio::UnmarkedReading unmarked = textio::UnmarkedReading::Auto;
+    bool summary = false;
+    std::optional<CsvOptions> csv;  // --column: the inputs are CSV
+    std::vector<std::string> files;
+};
+
+class CheckSession {
+public:
+    CheckSession(const CommandOptions& options, const CommandStreams& streams);
+
+    // The CSV header goes out before anything else.
+    void start() { checker_.flush(); }
+    // A CSV input's header did not name the column: nothing more is read.
+    bool stopped() const { return stopped_; }
+    // Checks the input of that name (kStandardInput: standard input).
+    void checkInput(const std::string& name);
+    // Writes what is left and the summary; the exit status.
+    int finish();
+
+    void reportOutputFailure(std::string_view what) { checker_.report("standard output", what); }
+    // Writes what was checked before memory ran out.
+    void flushAfterOutOfMemory() noexcept;
+
+private:
+    void checkSource(const std::string& name, textio::ByteSource& source,
+                     const std::optional<textio::FileIdentity>& identity);
+    void readCsv(const std::string& name, textio::ByteSource& source);
+    void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
+                              std::size_t linesBefore, std::string_view given, bool atEnd = false);
+    bool haveCsvPool();
+    bool readCsvInBlocks(const std::string& name, textio::ByteSource& source);
+    void writeCsvBlockOutput(const CsvBlockOutput& output);
+    void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader);
+    bool havePool();
+    bool readInBlocks(const std::string& name, textio::ByteSource& source);
+
+    CheckOptions options_;
+    textio::UnmarkedReading unmarked_;
+    const CommandStreams& streams_;
+    LineChecker checker_;
+    std::optional<AnswerSummary> summary_;
+    std::optional<CsvChecker> csv_;
+    std::optional<char16_t> delimiter_;
+    std::optional<CsvOptions> csvOptions_;
+    std::optional<CsvBlockPool> csvPool_;
+    bool stopped_ = false;
+    std::optional<LineBlockPool> pool_;
+    bool threadsUnavailable_ = false;
+};
+
+}  // namespace numvora::cli

@@ -1,0 +1,164 @@
+#include "textio/block_cutter.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "textio/line_ends.h"
+
+namespace numvora::textio {
+namespace {
+
+// The first of bytes[i, end) that is a quote or a line end, or end.
+std::size_t nextQuoteOrLineEnd(const char* bytes, std::size_t i, std::size_t end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= end; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (const std::uint64_t found = bytesEqualTo(word, '"') | lineEndBytes(word); found != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+    }
+    while (i < end && bytes[i] != '"' && !isLineEnd(bytes[i])) ++i;
+    return i;
+}
+
+}  // namespace
+
+BlockCutter BlockCutter::ofLines(UnmarkedReading unmarked, std::size_t lineLimit, std::size_t pieceSize) {
+    return {unmarked, std::nullopt, lineLimit, pieceSize};
+}
+
+BlockCutter BlockCutter::ofCsvRecords(UnmarkedReading unmarked, char delimiter, std::size_t lineLimit,
+                                      std::size_t pieceSize) {
+    return {unmarked, delimiter, lineLimit, pieceSize};
+}
+
+std::span<char> BlockCutter::prepare() {
+    held_ = bytes_.size();
+    bytes_.resize(held_ + pieceSize_);
+    return {bytes_.data() + held_, pieceSize_};
+}
+
+BlockCutter::Step BlockCutter::commit(std::size_t got) {
+    bytes_.resize(held_ + got);
+    if (encoding_ == Encoding::Undecided) {
+        const auto mark = LineChunkReader::markOf(bytes_, false, unmarked_);
+        if (!mark) return Step::Nothing;
+        if (mark->encoding == Encoding::Utf16LE || mark->encoding == Encoding::Utf16BE)
+            return Step::OneReader;
+        encoding_ = mark->encoding;
+        bytes_.erase(0, mark->size);
+        held_ = 0;
+    }
+    if (continuesCrLf(std::string_view(bytes_).substr(held_), crEnded_)) bytes_.erase(held_, 1);
+    // While the bytes wait to be judged, no line ends after the first
+    // non-ASCII byte: the blocks cut below end before it.
+    if (encoding_ == Encoding::Unmarked) judge(false);
+    std::size_t end = 0;
+    if (csvDelimiter_) {
+        end = wholeRecordsEnd();
+        // A record held longer than this goes on with one reader, which
+        // hands it on in parts: no block holds more than a piece and this.
+        if (bytes_.size() - end > 4 * lineLimit_) return Step::OneReader;
+        if (end == 0) return Step::Nothing;
+    } else {
+        end = wholeLinesEnd();
+        if (!LineChunkReader::holdsWhole(encoding_, bytes_.size() - end, lineLimit_)) return Step::OneReader;
+        if (end <= held_) return Step::Nothing;
+    }
+    crEnded_ = end == bytes_.size() && endsInCr(bytes_);
+    block_.assign(bytes_, end);
+    block_.swap(bytes_);
+    block_.resize(end);
+    if (csvDelimiter_) scanned_ -= end;
+    if (unjudgedFrom_) *unjudgedFrom_ -= end;
+    return Step::Block;
+}
+
+BlockCutter::Step BlockCutter::finish() {
+    bytes_.resize(held_);
+    if (encoding_ == Encoding::Undecided) return Step::OneReader;
+    if (encoding_ == Encoding::Unmarked) judge(true);
+    if (bytes_.empty()) return Step::Nothing;
+    block_.swap(bytes_);
+    bytes_.clear();
+    return Step::Block;
+}
+
+LineChunkReader BlockCutter::reader(Cp932Codec& codec) const {
+    return encoding_ == Encoding::Undecided ? LineChunkReader(codec, lineLimit_, unmarked_)
+                                            : LineChunkReader(codec, lineLimit_, encoding_);
+}
+
+// Judges the encoding of an unmarked input once the bytes in hand from its
+// first non-ASCII byte on allow it.
+void BlockCutter::judge(bool atEnd) {
+    std::size_t searchFrom = held_;
+    if (!unjudgedFrom_) {
+        const std::size_t first =
+            held_ + LineChunkReader::firstNonAscii(std::string_view(bytes_).substr(held_));
+        if (first == bytes_.size()) return;
+        unjudgedFrom_ = first;
+        searchFrom = first;
+    }
+    const std::string_view held = std::string_view(bytes_).substr(*unjudgedFrom_);
+    const bool lineEnded = nextLineEnd(std::string_view(bytes_), searchFrom) != bytes_.size();
+    const auto judged = LineChunkReader::judgeUnmarked(held, lineEnded, atEnd, lineLimit_);
+    if (!judged) return;
+    encoding_ = *judged;
+    unjudgedFrom_.reset();
+}
+
+// The position past the last line end in hand, or 0.
+std::size_t BlockCutter::wholeLinesEnd() const { return afterLastLineEnd(bytes_); }
+
+// The position past the last record end in hand, or 0.
+std::size_t BlockCutter::wholeRecordsEnd() {
+    scanRecords(unjudgedFrom_ ? *unjudgedFrom_ : bytes_.size());
+    return std::exchange(recordsEnd_, std::nullopt).value_or(0);
+}
+
+// Reads bytes_ up to end for quotes and record ends, from where it stopped;
+// bytes_ begins at the start of a record.
+void BlockCutter::scanRecords(std::size_t end) {
+    const char* b = bytes_.data();
+    std::size_t i = scanned_;
+    while (i < end) {
+        if (quoted_) {
+            if (quoteInQuoted_) {
+                quoteInQuoted_ = false;
+                if (b[i] == '"') {  // a doubled quote
+                    ++i;
+                } else {  // the closing quote: what follows is outside
+                    quoted_ = false;
+                }
+                continue;
+            }
+            const void* quote = std::memchr(b + i, '"', end - i);
+            if (quote == nullptr) {
+                i = end;
+                break;
+            }
+            i = static_cast<std::size_t>(static_cast<const char*>(quote) - b) + 1;
+            quoteInQuoted_ = true;
+            continue;
+        }
+        const std::size_t j = nextQuoteOrLineEnd(b, i, end);
+        if (j == end) {
+            i = end;
+            break;
+        }
+        if (b[j] == '"') {
+            // Only at the start of a field does a quote open a quoted one.
+            quoted_ = j == 0 || b[j - 1] == *csvDelimiter_ || isLineEnd(b[j - 1]);
+            i = j + 1;
+            continue;
+        }
+        i = j + lineEndSize(std::string_view(b, end), j);
+        recordsEnd_ = i;
+    }
+    scanned_ = i;
+}
+
+}  // namespace numvora::textio
