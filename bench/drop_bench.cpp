@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
         const auto outcome =
             numvora::textio::writeFileAtomically(std::filesystem::path(saveTo.toStdU16String()), bytes);
         const double saveSeconds = secondsSince(saveStart);
-        if (replaced.count > 0) std::fprintf(stderr, "written as \"?\": %s\n", replaced.first.c_str());
+        if (replaced.count > 0)
+            std::fprintf(stderr, "written as \"?\": %zu characters, the first on line %zu\n", replaced.count,
+                         replaced.line);
         if (!outcome.ok) {
             std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(saveTo), outcome.reason.c_str());
             return 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "classify/digits.h"
 #include "classify/prefix_lookup.h"
 
 namespace numvora::classify {
@@ -10,15 +11,9 @@ namespace {
 
 constexpr bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
-constexpr bool isDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'\uFF10' && c <= u'\uFF19'); }
-
 // A position's value: a digit of either width reads as itself, anything else
 // as 0.
-constexpr int digitValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'\uFF10' && c <= u'\uFF19') return c - u'\uFF10';
-    return 0;
-}
+constexpr int positionValue(char16_t c) { return isDigit(c) ? digitValue(c) : 0; }
 
 }  // namespace
 
@@ -109,7 +104,8 @@ Outcome classifyText(std::basic_string_view<Char> carri) {
 
     // d1 to d7 sit at the 1-based positions L-10 to L-4.
     const auto digits = carri.substr(static_cast<std::size_t>(length - 11), 7);
-    for (int i = 0; i < 7; ++i) d[i] = digitValue(static_cast<char16_t>(digits[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 7; ++i)
+        d[i] = positionValue(static_cast<char16_t>(digits[static_cast<std::size_t>(i)]));
     return classifyDigits(d);
 }
 
@@ -122,7 +118,8 @@ Outcome classifyNumber(std::string_view asciiCarri) { return classifyText(asciiC
 std::array<char, 11> checkedDigits(std::u16string_view carri) {
     std::array<char, 11> digits{};
     const std::u16string_view last = carri.substr(carri.size() - digits.size());
-    for (std::size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + digitValue(last[i]));
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i] = static_cast<char>('0' + positionValue(last[i]));
     return digits;
 }
 

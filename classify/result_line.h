@@ -2,19 +2,61 @@
 // or "エラー" where the check left no answer.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "classify/caption_code.h"
+#include "classify/captions.h"
 
 namespace numvora::classify {
 
 inline constexpr std::u16string_view kResultSeparator = u" → ";
 inline constexpr std::u16string_view kErrorMark = u"エラー";
 
+// The answer of a result line as one byte: a caption's Code, or kErrorAnswer.
+using Answer = std::uint8_t;
+inline constexpr Answer kErrorAnswer = kCaptionCount;  // "エラー"
+inline constexpr std::size_t kAnswerCount = kErrorAnswer + 1;
+
+constexpr Answer answerOf(std::optional<Code> code) {
+    return code ? static_cast<Answer>(*code) : kErrorAnswer;
+}
+
+// The caption, or "エラー".
+constexpr std::u16string_view answerText(Answer answer) {
+    return answer == kErrorAnswer ? kErrorMark : captionText(static_cast<Code>(answer));
+}
+
+// The answer's text with the two-line caption's inner CR LF as lineEnd.
+inline std::u16string answerText(Answer answer, std::u16string_view lineEnd) {
+    std::u16string out(answerText(answer));
+    for (std::size_t at = out.find(u"\r\n"); at != std::u16string::npos; at = out.find(u"\r\n", at)) {
+        out.replace(at, 2, lineEnd);
+        at += lineEnd.size();
+    }
+    return out;
+}
+
 inline std::u16string resultLine(std::u16string_view line, std::u16string_view answer) {
     std::u16string out;
     out.reserve(line.size() + kResultSeparator.size() + answer.size());
     out.append(line).append(kResultSeparator).append(answer);
     return out;
+}
+
+// What follows the line in each answer's result line ended by lineEnd: the
+// separator, the answer and lineEnd.  With CR LF these are the saved list's.
+inline std::array<std::u16string, kAnswerCount> resultLineTails(std::u16string_view lineEnd) {
+    std::array<std::u16string, kAnswerCount> tails;
+    for (std::size_t answer = 0; answer < kAnswerCount; ++answer) {
+        tails[answer] = resultLine({}, answerText(static_cast<Answer>(answer), lineEnd));
+        tails[answer].append(lineEnd);
+    }
+    return tails;
 }
 
 }  // namespace numvora::classify

@@ -2,17 +2,15 @@
 
 #include <optional>
 
+#include "classify/digits.h"
+
 namespace numvora::classify {
 namespace {
 
 // The ASCII digit of a digit of either width, or 0 for any other character.
 constexpr char16_t asciiDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c;
-    if (c >= u'\uFF10' && c <= u'\uFF19') return static_cast<char16_t>(u'0' + (c - u'\uFF10'));
-    return 0;
+    return isDigit(c) ? static_cast<char16_t>(u'0' + digitValue(c)) : 0;
 }
-
-constexpr bool isDigit(char16_t c) { return asciiDigit(c) != 0; }
 
 // Blanks, hyphens and dashes, dots and parentheses: what people put between
 // digit groups.  The prolonged sound marks ー and ｰ stand in for a dash in

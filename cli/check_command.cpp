@@ -11,14 +11,13 @@
 
 #include "cli/check_session.h"
 #include "cli/csv_checker.h"
+#include "cli/program_name.h"
 #include "cli/record_writer.h"
 #include "textio/describe.h"
 #include "textio/line_reader.h"
 
 namespace numvora::cli {
 namespace {
-
-constexpr std::string_view kProgram = "numvora-check";
 
 constexpr std::string_view kHelp =
     "Usage: numvora-check [OPTION]... [FILE]...\n"

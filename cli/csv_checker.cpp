@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "classify/check.h"
+#include "classify/result_line.h"
 #include "classify/written_number.h"
 #include "textio/describe.h"
 #include "textio/unicode_forms.h"
@@ -11,7 +12,6 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::size_t kErrorTail = classify::kCaptionCount;
 constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
@@ -39,21 +39,9 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       summary_(summary),
       utf8Out_(options.encoding == OutputEncoding::Utf8),
       columnName_(utf16(csv_.column.given)),
-      columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0) {
-    const std::u16string_view lineEnd = options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
-    for (std::size_t i = 0; i < tails_.size(); ++i) {
-        const auto answer = i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i));
-        std::u16string tail = u",";
-        tail.append(csvField(shownAnswer(answer, options_.encoding)));
-        tail.append(options_.lenient ? u"," : lineEnd);
-        std::string bytes;
-        if (options_.encoding == OutputEncoding::Utf8) {
-            textio::appendUtf16AsUtf8(tail, bytes);
-        } else if (codec_.encode(tail, bytes)) {
-            throw std::logic_error("an answer cannot be written in code page 932");
-        }
-        tails_[i] = std::move(bytes);
-    }
+      columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0),
+      tails_(recordTails(OutputFormat::Csv, options.encoding,
+                         options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
     for (std::size_t i = 0; i < messages_.size(); ++i) {
         messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
     }
@@ -216,15 +204,7 @@ void CsvChecker::put(std::u16string_view text) {
         row_.append(text);
         return;
     }
-    char16_t seen = 0;
-    for (const char16_t c : text) seen |= c;
-    if (seen >= 0x80) {
-        textio::appendUtf16AsUtf8(text, out_);
-        return;
-    }
-    const std::size_t at = out_.size();
-    out_.resize(at + text.size());
-    std::copy(text.begin(), text.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
+    textio::appendEncoded(text, OutputEncoding::Utf8, codec_, out_);
 }
 
 void CsvChecker::put(char16_t asciiCharacter) {
@@ -238,15 +218,7 @@ void CsvChecker::put(char16_t asciiCharacter) {
 // Encodes what row_ gathered onto the output.
 void CsvChecker::writeRow(std::size_t line) {
     if (utf8Out_) return;
-    char16_t seen = 0;
-    for (const char16_t c : row_) seen |= c;
-    if (seen < 0x80) {  // plain ASCII: the same bytes in both encodings
-        const std::size_t at = out_.size();
-        out_.resize(at + row_.size());
-        std::copy(row_.begin(), row_.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
-        return;
-    }
-    if (const auto first = textio::encodeReplacingUnholdable(codec_, row_, out_)) {
+    if (const auto first = textio::appendEncoded(row_, OutputEncoding::Cp932, codec_, out_)) {
         diagnostics_.reportAtLine(
             inputName_, line,
             textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
@@ -255,8 +227,8 @@ void CsvChecker::writeRow(std::size_t line) {
 }
 
 void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterFields) {
-    const std::string& tail = tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail];
-    out_.append(tail, afterFields ? 0 : 1);  // the comma is one byte in either encoding
+    const std::string_view tail = tails_[classify::answerOf(answer)];
+    out_.append(tail.substr(afterFields ? 0 : 1));  // the comma is one byte in either encoding
     if (!options_.lenient) return;
     if (answer) {
         const auto digits = classify::checkedDigits(read_);

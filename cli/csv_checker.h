@@ -15,6 +15,7 @@
 #include "cli/answer_summary.h"
 #include "cli/line_checker.h"
 #include "textio/csv_reader.h"
+#include "textio/result_file.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
@@ -79,9 +80,9 @@ private:
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
     bool utf8Out_;
-    std::u16string columnName_;                                   // the column as a header name
-    std::size_t columnIndex_;                                     // from 0
-    std::array<std::string, classify::kCaptionCount + 1> tails_;  // ",ANSWER" and what ends the record
+    std::u16string columnName_;  // the column as a header name
+    std::size_t columnIndex_;    // from 0
+    textio::AnswerBytes tails_;  // ",ANSWER" and what ends the record
     std::array<std::string, 5> messages_;
     std::string inputName_;
     bool awaitingHeader_ = false;

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "classify/written_number.h"
+#include "cli/program_name.h"
 #include "textio/describe.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::cli {
 namespace {
 
-constexpr std::string_view kProgram = "numvora-check";
 constexpr std::size_t kMessagesHandedOnAt = std::size_t{1} << 16;
 
 std::string utf8(std::u16string_view text) {

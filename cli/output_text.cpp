@@ -2,6 +2,7 @@
 
 #include "cli/text_stream.h"
 #include "textio/unicode_forms.h"
+#include "textio/utf8_boundary.h"
 
 namespace numvora::cli {
 
@@ -46,7 +47,7 @@ void RecordText::finish(std::u16string& out) {
 }
 
 std::size_t RecordText::wholeLength() const {
-    if (!codec_) return wholeCharacterLength(pending_);
+    if (!codec_) return textio::wholeUtf8Length(pending_);
     // What is held starts with a whole character, so the bytes can be
     // counted off from the front: a trail byte may look like a lead byte.
     std::size_t end = 0;

@@ -1,21 +1,23 @@
 #include "cli/record_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 
-#include "classify/captions.h"
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "textio/describe.h"
-#include "textio/unicode_forms.h"
 
 namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kFlushSize = std::size_t{1} << 19;
-constexpr std::size_t kErrorTail = classify::kCaptionCount;
+
+std::u16string_view lineEndOf(OutputEncoding encoding) {
+    return encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
+}
 
 }  // namespace
 
@@ -38,13 +40,20 @@ std::u16string csvField(std::u16string_view field) {
 }
 
 std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding encoding) {
-    std::u16string out(answer ? classify::captionText(*answer) : classify::kErrorMark);
-    if (encoding == OutputEncoding::Utf8) {
-        for (std::size_t at = out.find(u"\r\n"); at != std::u16string::npos; at = out.find(u"\r\n", at)) {
-            out.erase(at, 1);
-        }
+    return classify::answerText(classify::answerOf(answer), lineEndOf(encoding));
+}
+
+textio::AnswerBytes recordTails(OutputFormat format, OutputEncoding encoding, NumberColumn numberColumn,
+                                textio::Cp932Codec& codec) {
+    const std::u16string_view lineEnd = lineEndOf(encoding);
+    if (format == OutputFormat::List) return {classify::resultLineTails(lineEnd), encoding, codec};
+    std::array<std::u16string, classify::kAnswerCount> tails;
+    for (std::size_t answer = 0; answer < tails.size(); ++answer) {
+        tails[answer].append(u",").append(
+            csvField(classify::answerText(static_cast<classify::Answer>(answer), lineEnd)));
+        tails[answer].append(numberColumn == NumberColumn::With ? u"," : lineEnd);
     }
-    return out;
+    return {tails, encoding, codec};
 }
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,
@@ -54,44 +63,19 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
       numberColumn_(format == OutputFormat::Csv && numberColumn == NumberColumn::With),
       lineEnd_(encoding == OutputEncoding::Utf8 ? "\n" : "\r\n"),
       codec_(codec),
-      out_(out) {
-    const std::u16string_view lineEnd = encoding_ == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
-    for (std::size_t i = 0; i < tails_.size(); ++i) {
-        const std::u16string shown = shownAnswer(
-            i == kErrorTail ? std::nullopt : std::optional(static_cast<classify::Code>(i)), encoding_);
-        std::u16string tail;
-        if (format_ == OutputFormat::List) {
-            tail.append(classify::kResultSeparator).append(shown);
-        } else {
-            tail.append(u",").append(csvField(shown));
-        }
-        tail += numberColumn_ ? u"," : lineEnd;
-        const std::string bytes = encodeText(tail);
-        if (bytes.size() > kTailSlot) throw std::logic_error("an answer does not fit its slot");
-        std::copy(bytes.begin(), bytes.end(), tails_[i].bytes.begin());
-        tails_[i].size = bytes.size();
-    }
+      out_(out),
+      tails_(
+          recordTails(format, encoding, numberColumn_ ? NumberColumn::With : NumberColumn::Without, codec)) {
     capacity_ = kFlushSize;
     buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     if (format_ == OutputFormat::Csv && header == CsvHeader::With) {
-        const std::u16string_view row = numberColumn_ ? u"line,answer,number" : u"line,answer";
-        append(encodeText(std::u16string(row) + std::u16string(lineEnd)));
+        std::u16string row(numberColumn_ ? u"line,answer,number" : u"line,answer");
+        row.append(lineEndOf(encoding_));
+        appendLine(row);
     }
 }
 
 RecordWriter::~RecordWriter() = default;
-
-std::string RecordWriter::encodeText(std::u16string_view text) {
-    std::string bytes;
-    if (encoding_ == OutputEncoding::Utf8) {
-        textio::appendUtf16AsUtf8(text, bytes);
-    } else if (codec_.encode(text, bytes)) {
-        // Every caption and mark is code page 932 text; only a broken
-        // build could get here.
-        throw std::logic_error("an answer cannot be written in code page 932");
-    }
-    return bytes;
-}
 
 char* RecordWriter::room(std::size_t size) {
     if (used_ + size > capacity_) {
@@ -109,35 +93,16 @@ void RecordWriter::append(std::string_view bytes) {
     used_ += bytes.size();
 }
 
-void RecordWriter::appendTail(const Tail& tail) {
-    std::memcpy(room(kTailSlot), tail.bytes.data(), kTailSlot);
-    used_ += tail.size;
+void RecordWriter::appendTail(classify::Answer answer) {
+    // The whole slot is copied, a fixed size that needs no call; only the
+    // answer's bytes count.
+    std::memcpy(room(textio::AnswerBytes::kSlot), tails_.slot(answer), textio::AnswerBytes::kSlot);
+    used_ += tails_[answer].size();
 }
 
 std::optional<char32_t> RecordWriter::appendLine(std::u16string_view line) {
-    // Most lines are plain ASCII: the same bytes in UTF-8 and code page 932,
-    // copied without a trip through a converter.
-    char* target = room(line.size());
-    char16_t seen = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        seen |= line[i];
-        target[i] = static_cast<char>(line[i]);
-    }
-    if (seen < 0x80) {
-        used_ += line.size();
-        return std::nullopt;
-    }
-    return appendConverted(line);
-}
-
-std::optional<char32_t> RecordWriter::appendConverted(std::u16string_view line) {
     scratch_.clear();
-    if (encoding_ == OutputEncoding::Utf8) {
-        textio::appendUtf16AsUtf8(line, scratch_);
-        append(scratch_);
-        return std::nullopt;
-    }
-    const auto first = textio::encodeReplacingUnholdable(codec_, line, scratch_);
+    const auto first = textio::appendEncoded(line, encoding_, codec_, scratch_);
     append(scratch_);
     if (!first) return std::nullopt;
     return first->character;
@@ -182,7 +147,7 @@ std::optional<char32_t> RecordWriter::write(const textio::LineText& line,
     } else {
         unwritable = appendLine(line.decoded());
     }
-    appendTail(tails_[answer ? static_cast<std::size_t>(*answer) : kErrorTail]);
+    appendTail(classify::answerOf(answer));
     if (numberColumn_) {
         if (answer) {
             const auto digits = classify::checkedDigits(checked);
@@ -207,7 +172,7 @@ std::optional<char32_t> RecordWriter::writeOverLimitPiece(const textio::LineText
     }
     if (last) {
         if (csv) append("\"");
-        appendTail(tails_[kErrorTail]);
+        appendTail(classify::kErrorAnswer);
         if (numberColumn_) append(lineEnd_);
     }
     return unwritable;

@@ -3,7 +3,6 @@
 // than copying its line.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -13,15 +12,16 @@
 #include <string_view>
 
 #include "classify/caption_code.h"
+#include "classify/result_line.h"
 #include "textio/line_reader.h"
+#include "textio/result_file.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
 
-enum class OutputEncoding {
-    Utf8,   // LF line ends, also inside the two-line caption
-    Cp932,  // CR LF line ends: the bytes of the desktop program's saved list
-};
+// Utf8: LF line ends, also inside the two-line caption; Cp932: CR LF line
+// ends, the bytes of the desktop program's saved list.
+using OutputEncoding = textio::TextEncoding;
 
 enum class OutputFormat {
     List,  // LINE → ANSWER
@@ -55,6 +55,11 @@ std::u16string csvField(std::u16string_view field);
 // An answer as the records show it: its caption, or "エラー" for none; the
 // two-line caption's inner break follows the output's line ends.
 std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding encoding);
+// What follows the line in each answer's record (classify::Answer): " → "
+// or a comma, the answer, and the line end, or a comma where the number
+// column comes next.
+textio::AnswerBytes recordTails(OutputFormat format, OutputEncoding encoding, NumberColumn numberColumn,
+                                textio::Cp932Codec& codec);
 
 // Writes bytes to out and flushes it.  Throws OutputFailure with the reason
 // the stream's last write failed.
@@ -92,21 +97,11 @@ public:
     void beforeHandingOn(std::function<void()> hook) { beforeHandingOn_ = std::move(hook); }
 
 private:
-    // What follows a line: separator or comma, answer, line end.  Each is
-    // kept in a slot of fixed size so that it is copied without a call.
-    static constexpr std::size_t kTailSlot = 128;
-    struct Tail {
-        std::array<char, kTailSlot> bytes{};
-        std::size_t size = 0;
-    };
-
-    std::string encodeText(std::u16string_view text);
     std::optional<char32_t> appendLine(std::u16string_view line);
-    std::optional<char32_t> appendConverted(std::u16string_view line);
     std::optional<char32_t> appendCsvQuoted(const textio::LineText& text);
     char* room(std::size_t size);  // space for size more bytes at the end
     void append(std::string_view bytes);
-    void appendTail(const Tail& tail);
+    void appendTail(classify::Answer answer);
 
     OutputFormat format_;
     OutputEncoding encoding_;
@@ -114,8 +109,8 @@ private:
     std::string_view lineEnd_;  // after the number, where the tails end before it
     textio::Cp932Codec& codec_;
     std::ostream& out_;
-    std::array<Tail, classify::kCaptionCount + 1> tails_;  // the last one is "エラー"
-    std::unique_ptr<char[]> buffer_;                       // one large buffer, handed on when full
+    textio::AnswerBytes tails_;
+    std::unique_ptr<char[]> buffer_;  // one large buffer, handed on when full
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::string scratch_;  // a line that needs the converter

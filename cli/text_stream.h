@@ -48,8 +48,4 @@ private:
     std::string pending_;
 };
 
-// The length of the longest start of utf8 that ends with a whole character
-// (an ill-formed byte counts as one whole character).
-std::size_t wholeCharacterLength(std::string_view utf8);
-
 }  // namespace numvora::cli

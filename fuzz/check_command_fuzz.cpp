@@ -33,8 +33,8 @@
 #include "classify/result_line.h"
 #include "cli/check_command.h"
 #include "tests/support/piecewise_source.h"
+#include "tests/support/reference_result_list.h"
 #include "textio/line_reader.h"
-#include "textio/result_file.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
 
@@ -147,9 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(countLines(output) >= lines.size() + 1, "csv has a header row and a record for every line");
     } else if (unwritableLines == 0) {
         if (cp932) {
-            std::string expected;
-            require(textio::encodeResultLines(resultLines, *codec, expected).ok, "result lines encodable");
-            require(output == expected, "code page 932 output is the saved result list's bytes");
+            const testing_support::ReferenceList expected =
+                testing_support::referenceResultList(resultLines, *codec);
+            require(expected.replaced == 0, "result lines encodable");
+            require(output == expected.bytes, "code page 932 output is the saved result list's bytes");
         } else {
             std::string expected;
             for (std::size_t at = 0; at < expectedUtf8.size(); ++at) {

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "textio/ascii.h"
 #include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
+#include "textio/utf8_boundary.h"
 
 namespace numvora::textio {
 namespace {
@@ -42,28 +44,10 @@ std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool
     return piece.substr(start);
 }
 
-bool isAsciiBytes(std::string_view bytes) {
-    const char* p = bytes.data();
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    std::uint64_t seen = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        seen |= word;
-    }
-    for (; i < size; ++i) seen |= static_cast<unsigned char>(p[i]);
-    return (seen & 0x8080808080808080u) == 0;
-}
-
-constexpr bool isCp932LeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // The length of the longest start of bytes that ends with a whole character,
 // so that what follows can be decoded on its own and give the same text.
 std::size_t wholeCp932Length(std::string_view bytes) {
-    if (isAsciiBytes(bytes)) return bytes.size();
+    if (isAscii(bytes)) return bytes.size();
     // A byte below 0x40 is neither a lead nor a trail byte: a character
     // ends with it.  From there (or from the start, also a character
     // boundary) a lead byte and the byte after it go together, whether or
@@ -76,17 +60,6 @@ std::size_t wholeCp932Length(std::string_view bytes) {
         i += length;
     }
     return i;
-}
-
-std::size_t wholeUtf8Length(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-        const auto b = static_cast<unsigned char>(bytes[size - back]);
-        if ((b & 0xC0) == 0x80) continue;
-        const std::size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return needed > back ? size - back : size;
-    }
-    return size;
 }
 
 }  // namespace
@@ -289,7 +262,7 @@ void LineChunkReader::handOverLimitPiece(LineSink& sink) {
 
 void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink& sink) {
     // Plain ASCII is the same text in both encodings: handed on as it is.
-    if (isAsciiBytes(bytes)) {
+    if (isAscii(bytes)) {
         sink.line(LineText(bytes), part);
         return;
     }

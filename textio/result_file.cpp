@@ -1,49 +1,40 @@
 #include "textio/result_file.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <stdexcept>
 
-#include "textio/describe.h"
+#include "textio/ascii.h"
+#include "textio/unicode_forms.h"
 
 namespace numvora::textio {
-namespace {
 
-namespace fs = std::filesystem;
-
-WriteOutcome failure(std::string reason) { return WriteOutcome{false, std::move(reason), {}}; }
-
-}  // namespace
-
-ReplacedCharacters encodeResultLinesReplacing(std::span<const std::u16string> lines, Cp932Codec& codec,
-                                              std::string& out) {
-    out.clear();
-    std::size_t total = 0;
-    for (const auto& line : lines) total += line.size() + 2;
-    out.reserve(total * 2);
-    ReplacedCharacters replaced;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto first = encodeReplacingUnholdable(codec, lines[i], out, &replaced.count);
-        if (first && replaced.first.empty()) {
-            replaced.line = i + 1;
-            replaced.character = first->character;
-            replaced.first = "line " + std::to_string(i + 1) + " holds the character " +
-                             codePointName(first->character) + ", which code page 932 cannot hold";
-        }
-        out.append("\r\n");
+std::optional<EncodeFailure> appendEncoded(std::u16string_view text, TextEncoding encoding, Cp932Codec& codec,
+                                           std::string& out, std::size_t* replacedCount) {
+    if (isAscii(text)) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size());
+        std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char16_t c) { return static_cast<char>(c); });
+        return std::nullopt;
     }
-    return replaced;
+    if (encoding == TextEncoding::Utf8) {
+        appendUtf16AsUtf8(text, out);
+        return std::nullopt;
+    }
+    return encodeReplacingUnholdable(codec, text, out, replacedCount);
 }
 
-WriteOutcome encodeResultLines(std::span<const std::u16string> lines, Cp932Codec& codec, std::string& out) {
-    const ReplacedCharacters replaced = encodeResultLinesReplacing(lines, codec, out);
-    if (replaced.count > 0) return failure(replaced.first);
-    return WriteOutcome{true, {}, {}};
-}
-
-WriteOutcome saveResultLines(const fs::path& target, std::span<const std::u16string> lines,
-                             Cp932Codec& codec) {
+AnswerBytes::AnswerBytes(std::span<const std::u16string> tails, TextEncoding encoding, Cp932Codec& codec)
+    : slots_(tails.size()) {
     std::string bytes;
-    if (WriteOutcome encoded = encodeResultLines(lines, codec, bytes); !encoded.ok) return encoded;
-    return writeFileAtomically(target, bytes);
+    for (std::size_t answer = 0; answer < tails.size(); ++answer) {
+        bytes.clear();
+        if (appendEncoded(tails[answer], encoding, codec, bytes))
+            throw std::logic_error("an answer cannot be written in code page 932");
+        if (bytes.size() > kSlot) throw std::logic_error("an answer does not fit its slot");
+        std::copy(bytes.begin(), bytes.end(), slots_[answer].bytes.begin());
+        slots_[answer].size = bytes.size();
+    }
 }
 
 }  // namespace numvora::textio

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kConverterName = "ibm-943_P15A-2003";
 
-constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // The number of leading characters below U+0080, four at a time.
@@ -110,7 +109,7 @@ public:
             // swallows the line end that follows it.
             std::size_t end = i;
             while (end < size && data[end] >= 0x80 && !isWindowsOnlyByte(data[end])) {
-                end += (isLeadByte(data[end]) && end + 1 < size && isTrailByte(data[end + 1])) ? 2 : 1;
+                end += (isCp932LeadByte(data[end]) && end + 1 < size && isTrailByte(data[end + 1])) ? 2 : 1;
             }
             written = decodeRun(bytes.substr(i, end - i), out, written);
             i = end;

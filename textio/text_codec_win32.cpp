@@ -26,7 +26,6 @@ constexpr char16_t kReplacement = u'\uFFFD';
 // bad byte is the only one that takes the slow road.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 // Bytes below 0x40 are neither lead nor trail bytes: a piece may end after one.
 bool endsCharacter(unsigned char b) { return b < 0x40; }
@@ -65,7 +64,7 @@ void decodeByCharacter(std::string_view bytes, std::u16string& out) {
             continue;
         }
         std::size_t length = 1;
-        if (isLeadByte(b)) {
+        if (isCp932LeadByte(b)) {
             if (i + 1 >= bytes.size() || !isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
                 out.push_back(kReplacement);
                 ++i;
@@ -89,7 +88,7 @@ std::size_t pieceEnd(std::string_view bytes, std::size_t begin) {
         if (endsCharacter(static_cast<unsigned char>(bytes[end - 1]))) return end;
     }
     std::size_t end = begin;
-    while (end < begin + kPieceSize) end += isLeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
+    while (end < begin + kPieceSize) end += isCp932LeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
     return end < bytes.size() ? end : bytes.size();
 }
 

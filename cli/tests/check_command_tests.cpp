@@ -12,9 +12,9 @@
 #include "cli/check_command.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/piecewise_source.h"
+#include "tests/support/reference_result_list.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/input_file.h"
-#include "textio/result_file.h"
 
 namespace numvora::cli {
 namespace {
@@ -78,9 +78,9 @@ TEST(CheckCommand, Cp932OutputIsTheSavedResultListByteForByte) {
         classify::resultLine(u"090-1234-5678", classify::kErrorMark),
     };
     auto codec = textio::makeCp932Codec();
-    std::string saved;
-    ASSERT_TRUE(textio::encodeResultLines(expectedLines, *codec, saved).ok);
-    EXPECT_EQ(r.out, saved);
+    const testing_support::ReferenceList saved = testing_support::referenceResultList(expectedLines, *codec);
+    ASSERT_EQ(saved.replaced, 0U);
+    EXPECT_EQ(r.out, saved.bytes);
     EXPECT_EQ(r.status, 1);
 }
 

@@ -13,7 +13,7 @@
 #include "classify/result_line.h"
 #include "cli/check_command.h"
 #include "tests/support/command_runner.h"
-#include "textio/result_file.h"
+#include "tests/support/reference_result_list.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
@@ -108,11 +108,11 @@ TEST(Lenient, AWrittenListIsAnsweredAsItsBareNumbersAre) {
         expected.push_back(classify::resultLine(list.written[i], answerFor(list.bare[i])));
     }
     auto codec = textio::makeCp932Codec();
-    std::string saved;
-    ASSERT_TRUE(textio::encodeResultLines(expected, *codec, saved).ok);
+    const testing_support::ReferenceList saved = testing_support::referenceResultList(expected, *codec);
+    ASSERT_EQ(saved.replaced, 0U);
 
     const CommandResult r = runCommand({"--lenient", "--encoding", "cp932"}, list.cp932);
-    EXPECT_EQ(r.out, saved);
+    EXPECT_EQ(r.out, saved.bytes);
     // Only the header and the blank rows are refused.
     EXPECT_EQ(r.err,
               "numvora-check: -:1: 数字を入力してください。\n"

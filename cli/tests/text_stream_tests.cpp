@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/text_stream.h"
+#include "textio/utf8_boundary.h"
 
 namespace numvora::cli {
 namespace {
@@ -43,7 +44,7 @@ TEST(TextStream, WholeCharacterLength) {
         {"\xE3\x82\xA8\x82\xA8", 5},  // a continuation too many
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(wholeCharacterLength(c.text), c.whole) << testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(textio::wholeUtf8Length(c.text), c.whole) << testing::PrintToString(std::string(c.text));
     }
 }
 
@@ -65,7 +66,7 @@ TEST(TextStream, HandsOnWholeCharactersOnly) {
         EXPECT_TRUE(sink.joined() == text) << "step " << step;
         EXPECT_GT(sink.pieces.size(), 1u);
         for (const auto& piece : sink.pieces) {
-            ASSERT_EQ(wholeCharacterLength(piece), piece.size()) << "step " << step;
+            ASSERT_EQ(textio::wholeUtf8Length(piece), piece.size()) << "step " << step;
         }
     }
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/support/temporary_folder.h"
-#include "textio/result_file.h"
+#include "textio/atomic_write.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/save_flow.h"
+#include "ui/tests_support/result_rows.h"
 
 namespace numvora::ui {
 namespace {
@@ -51,10 +52,10 @@ protected:
     ScriptedPrompts prompts;
     FailingFileSystem files;
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    const std::vector<std::u16string> lines{u"09012345678 → KDDI", u"abc → エラー"};
+    const std::vector<ResultRow> lines{{u"09012345678", classify::answerOf(classify::Code::K)}, {u"abc"}};
     bool run() {
-        return offerToSave(ResultLines::ofEntries(lines), {prompts, files, {"/program", "/documents"}},
-                           *codec, nullptr);
+        return offerToSave(resultLinesOf(lines), {prompts, files, {"/program", "/documents"}}, *codec,
+                           nullptr);
     }
     void TearDown() override { EXPECT_EQ(prompts.unscripted(), 0U); }
 };

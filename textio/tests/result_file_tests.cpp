@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "classify/captions.h"
-#include "classify/result_line.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
+#include "textio/atomic_write.h"
 #include "textio/result_file.h"
 
 namespace numvora::textio {
@@ -27,46 +28,23 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename());
         return names;
     }
-
-    std::unique_ptr<Cp932Codec> codec_ = makeCp932Codec();
 };
 
-TEST_F(ResultFile, EncodesEveryLineWithCrLfInCodePage932) {
-    const std::vector<std::u16string> lines = {
-        classify::resultLine(u"09012345678", classify::captionText(classify::Code::TTKI)),
-        classify::resultLine(u"", classify::kErrorMark),
-        classify::resultLine(u"02046312345", classify::captionText(classify::Code::BTKY)),
-    };
-    std::string bytes;
-    ASSERT_TRUE(encodeResultLines(lines, *codec_, bytes).ok);
-    EXPECT_EQ(bytes,
-              "09012345678 \x81\xA8 \x83\x63\x81\x5B\x83\x4A\x81\x5B\x83\x5A\x83\x8B\x83\x89\x81\x5B "
-              "\x93\x8C\x8A\x43\r\n"
-              " \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"
-              "02046312345 \x81\xA8 \x93\x8C\x8B\x9E\x83\x45\x83\x46\x83\x75\x83\x8A\x83\x93\x83\x4E\r\n"
-              "(\x93\x8C\x8B\x9E\x81\x41\x90\x5F\x93\xDE\x90\xEC\x81\x41\x90\xE7\x97\x74\x81\x41\x8D\xE9\x8B"
-              "\xCA)\r\n");
-}
+TEST(AnswerBytes, EncodeEachTailOnceAndRefuseWhatTheEncodingCannotHold) {
+    const auto codec = makeCp932Codec();
+    const std::vector<std::u16string> tails = {u" → KDDI\r\n", u",\"a\"\"b\"\n", u""};
+    const AnswerBytes cp932(tails, TextEncoding::Cp932, *codec);
+    EXPECT_EQ(cp932[0], " \x81\xA8 KDDI\r\n");
+    EXPECT_EQ(cp932[1], ",\"a\"\"b\"\n");
+    EXPECT_EQ(cp932[2], "");
+    EXPECT_EQ(std::string_view(cp932.slot(0), 10), cp932[0]) << "a slot starts with the answer's bytes";
+    EXPECT_EQ(AnswerBytes(tails, TextEncoding::Utf8, *codec)[0], " \xE2\x86\x92 KDDI\r\n");
 
-TEST_F(ResultFile, SavesAndReplacesAtomically) {
-    const auto target = folder_ / "carriL.txt";
-    std::ofstream(target, std::ios::binary) << "old contents that are longer than the new ones\r\n";
-    const std::vector<std::u16string> lines = {u"a → KDDI", u"b → エラー"};
-    const WriteOutcome outcome = saveResultLines(target, lines, *codec_);
-    ASSERT_TRUE(outcome.ok) << outcome.reason;
-    EXPECT_EQ(fileBytes(target), "a \x81\xA8 KDDI\r\nb \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
-    EXPECT_EQ(entries(), std::vector<fs::path>{"carriL.txt"});
-}
-
-TEST_F(ResultFile, AnUnencodableCharacterFailsAndKeepsTheOldFile) {
-    const auto target = folder_ / "carriL.txt";
-    std::ofstream(target, std::ios::binary) << "old\r\n";
-    const std::vector<std::u16string> lines = {u"a → KDDI", u"\u00A5 → エラー"};
-    const WriteOutcome outcome = saveResultLines(target, lines, *codec_);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_NE(outcome.reason.find("line 2"), std::string::npos) << outcome.reason;
-    EXPECT_NE(outcome.reason.find("U+00A5"), std::string::npos) << outcome.reason;
-    EXPECT_EQ(fileBytes(target), "old\r\n");
+    const std::vector<std::u16string> unholdable = {u" → \U0001F600"};
+    EXPECT_THROW(AnswerBytes(unholdable, TextEncoding::Cp932, *codec), std::logic_error);
+    EXPECT_NO_THROW(AnswerBytes(unholdable, TextEncoding::Utf8, *codec));
+    const std::vector<std::u16string> tooLong = {std::u16string(AnswerBytes::kSlot + 1, u'x')};
+    EXPECT_THROW(AnswerBytes(tooLong, TextEncoding::Utf8, *codec), std::logic_error);
 }
 
 TEST_F(ResultFile, AFailedWriteSaysWhyAndLeavesNothingBehind) {

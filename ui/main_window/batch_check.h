@@ -88,12 +88,10 @@ public:
     // in the list, the caption and the number box as the last line left them.
     void flush();
 
-    std::int16_t runningMaximum() const { return runningMaximum_; }
-
 private:
     // The caption as an index: a Code, the error mark, or nothing.
     static constexpr int kNoCaption = -1;
-    static constexpr int kErrorMarkCaption = ResultLines::kErrorAnswer;
+    static constexpr int kErrorMarkCaption = classify::kErrorAnswer;
 
     std::u16string_view captionTextOf(int caption) const;
     float widthOf(int caption);
@@ -114,7 +112,7 @@ private:
     ResultLines& lines_;
     float numberBoxWidth_;
     std::optional<float> formClientWidth_;
-    std::array<std::optional<float>, classify::kCaptionCount + 1> captionWidths_{};
+    std::array<std::optional<float>, classify::kAnswerCount> captionWidths_{};
     std::int16_t runningMaximum_ = 0;
 
     int caption_ = kNoCaption;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "textio/result_file.h"
+#include "textio/atomic_write.h"
 
 namespace numvora::ui {
 

@@ -116,11 +116,6 @@ void Form2::placeAsDesigned() {
     applyGeometry();
 }
 
-void Form2::appendLine(std::u16string_view entry) {
-    model_->lines().appendEntry(entry);
-    model_->showAppended();
-}
-
 void Form2::showAppendedLines() { model_->showAppended(); }
 
 float Form2::listWidth() const { return twips_.fromPixels(List1->width()); }

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include <QListView>
 #include <QWidget>
@@ -27,8 +26,6 @@ public:
     explicit Form2(const SaveServices& services);
     ~Form2() override;
 
-    // An entry given whole, shown at once.
-    void appendLine(std::u16string_view entry);
     const ResultLines& lines() const { return model_->lines(); }
     ResultLines& resultLines() override { return model_->lines(); }
     void showAppendedLines() override;

@@ -1,13 +1,12 @@
 #include "ui/result_list/result_lines.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
-#include "classify/captions.h"
 #include "classify/result_line.h"
+#include "textio/ascii.h"
 
 namespace numvora::ui {
 
@@ -15,18 +14,6 @@ namespace {
 
 bool allBelow256(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
-}
-
-bool isAscii(std::string_view bytes) {
-    unsigned char seen = 0;
-    for (const char c : bytes) seen |= static_cast<unsigned char>(c);
-    return seen < 0x80;
-}
-
-bool isAscii(std::u16string_view text) {
-    char16_t seen = 0;
-    for (const char16_t c : text) seen |= c;
-    return seen < 0x80;
 }
 
 }  // namespace
@@ -74,18 +61,6 @@ void ResultLines::reserveForFile(std::uintmax_t fileBytes) {
     }
 }
 
-ResultLines ResultLines::ofEntries(std::span<const std::u16string> entries) {
-    ResultLines lines;
-    for (const auto& entry : entries) lines.appendEntry(entry);
-    return lines;
-}
-
-std::u16string_view ResultLines::answerText(Answer answer) {
-    if (answer < classify::kCaptionCount) return classify::captionText(static_cast<classify::Code>(answer));
-    if (answer == kErrorAnswer) return classify::kErrorMark;
-    return {};
-}
-
 std::string_view ResultLines::narrowLine(std::size_t row) const {
     const std::size_t start = lineStart(row);
     return std::string_view(narrow_).substr(start, ends_[row] - start);
@@ -97,52 +72,28 @@ std::u16string_view ResultLines::wideLine(std::size_t row) const {
 }
 
 std::u16string ResultLines::entry(std::size_t row) const {
-    std::u16string out;
+    std::u16string line;
     if (wide_) {
-        out.assign(wideLine(row));
+        line.assign(wideLine(row));
     } else {
         const std::string_view bytes = narrowLine(row);
-        out.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<unsigned char>(bytes[i]);
+        line.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) line[i] = static_cast<unsigned char>(bytes[i]);
     }
-    if (answers_[row] != kWholeEntry)
-        out.append(classify::kResultSeparator).append(answerText(answers_[row]));
-    return out;
-}
-
-std::vector<std::u16string> ResultLines::entries() const {
-    std::vector<std::u16string> all;
-    all.reserve(size());
-    for (std::size_t row = 0; row < size(); ++row) all.push_back(entry(row));
-    return all;
+    return classify::resultLine(line, classify::answerText(answers_[row]));
 }
 
 // Plain ASCII lines are copied as they are, and each answer is encoded once;
-// only other lines go through the converter.  A list with a character that
-// code page 932 cannot hold takes the replacing path of every saved list,
-// which names the first such character.
+// only other lines go through the converter.
 textio::ReplacedCharacters ResultLines::encodeCp932(textio::Cp932Codec& codec, std::string& out) const {
-    const auto replacing = [&] {
-        const std::vector<std::u16string> all = entries();
-        return textio::encodeResultLinesReplacing(all, codec, out);
-    };
+    using textio::TextEncoding;
+    const textio::AnswerBytes tails(classify::resultLineTails(u"\r\n"), TextEncoding::Cp932, codec);
     out.clear();
-    // Each answer's bytes (" → ", the caption, CR LF), and how many rows have it.
-    std::array<std::string, kAnswerCount> tails;
-    std::array<std::size_t, kAnswerCount> uses{};
-    for (const Answer answer : answers_) ++uses[answer];
     std::size_t tailBytes = 0;
-    for (std::size_t answer = 0; answer < kAnswerCount; ++answer) {
-        if (uses[answer] == 0) continue;
-        std::u16string text;
-        const auto code = static_cast<Answer>(answer);
-        if (code != kWholeEntry) text.append(classify::kResultSeparator).append(answerText(code));
-        text.append(u"\r\n");
-        if (codec.encode(text, tails[answer])) return replacing();
-        tailBytes += tails[answer].size() * uses[answer];
-    }
+    for (const Answer answer : answers_) tailBytes += tails[answer].size();
 
-    if (wide_ ? isAscii(std::u16string_view(wideText_)) : isAscii(std::string_view(narrow_))) {
+    if (wide_ ? textio::isAscii(std::u16string_view(wideText_))
+              : textio::isAscii(std::string_view(narrow_))) {
         // Every line plain ASCII, as a dropped list of numbers is: the bytes
         // of the file are the buffer's, filled once at their final size.
         out.resize((wide_ ? wideText_.size() : narrow_.size()) + tailBytes);
@@ -156,27 +107,34 @@ textio::ReplacedCharacters ResultLines::encodeCp932(textio::Cp932Codec& codec, s
             } else {
                 to = std::copy(narrow_.begin() + start, narrow_.begin() + end, to);
             }
-            const std::string& tail = tails[answers_[row]];
+            const std::string_view tail = tails[answers_[row]];
             to = std::copy(tail.begin(), tail.end(), to);
         }
         return {};
     }
 
     out.reserve((wide_ ? wideText_.size() * 2 : narrow_.size() * 2) + tailBytes);
+    textio::ReplacedCharacters replaced;
     std::u16string widened;
     for (std::size_t row = 0; row < size(); ++row) {
+        std::u16string_view line;
         if (wide_) {
-            if (codec.encode(wideLine(row), out)) return replacing();
+            line = wideLine(row);
         } else {
-            const std::string_view line = narrowLine(row);
-            widened.resize(line.size());
-            std::transform(line.begin(), line.end(), widened.begin(),
+            const std::string_view bytes = narrowLine(row);
+            widened.resize(bytes.size());
+            std::transform(bytes.begin(), bytes.end(), widened.begin(),
                            [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
-            if (codec.encode(widened, out)) return replacing();
+            line = widened;
+        }
+        const auto first = textio::appendEncoded(line, TextEncoding::Cp932, codec, out, &replaced.count);
+        if (first && replaced.line == 0) {
+            replaced.line = row + 1;
+            replaced.character = first->character;
         }
         out.append(tails[answers_[row]]);
     }
-    return {};
+    return replaced;
 }
 
 }  // namespace numvora::ui

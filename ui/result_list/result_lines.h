@@ -8,12 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "classify/caption_code.h"
+#include "classify/result_line.h"
 #include "textio/result_file.h"
 #include "textio/text_codec.h"
 
@@ -21,18 +20,12 @@ namespace numvora::ui {
 
 class ResultLines {
 public:
-    // An entry's answer: a caption's Code, or one of these.
-    using Answer = std::uint8_t;
-    static constexpr Answer kErrorAnswer = classify::kCaptionCount;  // "エラー"
-    static constexpr Answer kWholeEntry = kErrorAnswer + 1;          // the text is the entry as given
-    static constexpr std::size_t kAnswerCount = kWholeEntry + 1;
+    // An entry's answer: a caption's Code, or classify::kErrorAnswer.
+    using Answer = classify::Answer;
 
     // The entry "line → answer".  Throws std::length_error beyond 4 Gi
     // characters in all.
     void append(std::u16string_view line, Answer answer);
-    // An entry given whole.
-    void appendEntry(std::u16string_view entry) { append(entry, kWholeEntry); }
-    static ResultLines ofEntries(std::span<const std::u16string> entries);
     // Room for the lines of a file of fileBytes bytes, guessed, so that the
     // buffers do not grow by copying (and holding twice) what they hold;
     // room that no line takes costs address space, not memory.
@@ -41,8 +34,6 @@ public:
     std::size_t size() const { return answers_.size(); }
     bool empty() const { return answers_.empty(); }
     Answer answer(std::size_t row) const { return answers_[row]; }
-    // The caption, "エラー", or nothing for an entry given whole.
-    static std::u16string_view answerText(Answer answer);
 
     // The text of a row's line: one of the two, as the buffer holds it.
     bool isWide() const { return wide_; }
@@ -51,7 +42,6 @@ public:
 
     // The entry as the list holds it and the save writes it (CR LF kept).
     std::u16string entry(std::size_t row) const;
-    std::vector<std::u16string> entries() const;
 
     // The bytes of the saved list: each entry, CR LF, code page 932, with
     // "?" for a character that code page 932 cannot hold (the caller says so).

@@ -19,10 +19,10 @@ QString onOneLine(QString text) {
 }  // namespace
 
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
-    for (std::size_t answer = 0; answer < ResultLines::kWholeEntry; ++answer) {
+    for (std::size_t answer = 0; answer < classify::kAnswerCount; ++answer) {
         shownAnswers_[answer] =
             onOneLine(toQString(classify::kResultSeparator) +
-                      toQString(ResultLines::answerText(static_cast<ResultLines::Answer>(answer))));
+                      toQString(classify::answerText(static_cast<classify::Answer>(answer))));
     }
 }
 
@@ -42,8 +42,6 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     // The whole result line, the two-line answer on two lines; the list shows
     // it only for a row that its right edge cuts.
     if (role == Qt::ToolTipRole) return withLineBreaks(toQString(lines_.entry(row)));
-    const ResultLines::Answer answer = lines_.answer(row);
-    if (answer == ResultLines::kWholeEntry) return onOneLine(toQString(lines_.entry(row)));
     QString shown;
     if (lines_.isWide()) {
         shown = toQString(lines_.wideLine(row));
@@ -51,7 +49,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
         const std::string_view line = lines_.narrowLine(row);
         shown = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     }
-    return shown + shownAnswers_[answer];
+    return shown + shownAnswers_[lines_.answer(row)];
 }
 
 void ResultListModel::showAppended() {

@@ -32,7 +32,7 @@ private:
     ResultLines lines_;
     int shownRows_ = 0;
     // " → " and each answer as a row shows it, made once.
-    std::array<QString, ResultLines::kAnswerCount> shownAnswers_;
+    std::array<QString, classify::kAnswerCount> shownAnswers_;
 };
 
 }  // namespace numvora::ui

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "textio/atomic_write.h"
 #include "textio/describe.h"
 #include "textio/result_file.h"
 

@@ -123,6 +123,16 @@ void runLines(SimulatedWindows& windows, const std::vector<std::u16string>& line
     windows.listWindow.showInFront();
 }
 
+// The answer whose text the label shows.
+classify::Answer answerShown(std::u16string_view caption) {
+    for (std::size_t answer = 0; answer < classify::kAnswerCount; ++answer) {
+        if (classify::answerText(static_cast<classify::Answer>(answer)) == caption)
+            return static_cast<classify::Answer>(answer);
+    }
+    ADD_FAILURE() << "no answer reads as the label's caption";
+    return classify::kErrorAnswer;
+}
+
 // Every step applied to the windows as it comes, line by line.
 void runLinesStepByStep(SimulatedWindows& windows, const std::vector<std::u16string>& lines) {
     windows.setCaptionText(u"");
@@ -130,7 +140,7 @@ void runLinesStepByStep(SimulatedWindows& windows, const std::vector<std::u16str
     for (const auto& line : lines) {
         classify::Check(windows, line, 1);
         if (windows.caption.empty()) windows.setCaptionText(kErrorMark);
-        windows.listWindow.resultLines().appendEntry(classify::resultLine(line, windows.caption));
+        windows.listWindow.resultLines().append(line, answerShown(windows.caption));
         windows.listWindow.showAppendedLines();
         const auto estimate = static_cast<std::int16_t>(
             std::nearbyint(windows.captionWidth() + windows.numberBoxWidth() + 50.0F));

@@ -155,7 +155,11 @@ public:
     }
     Lines listed() {
         Form2* window = form->existingForm2();
-        return window != nullptr ? window->lines().entries() : Lines{};
+        Lines entries;
+        if (window == nullptr) return entries;
+        for (std::size_t row = 0; row < window->lines().size(); ++row)
+            entries.push_back(window->lines().entry(row));
+        return entries;
     }
 
     void singleCheck(const QString& number) {

@@ -25,6 +25,7 @@
 #include "ui/main_window/form1.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/tests_support/fake_file_system.h"
+#include "ui/tests_support/result_rows.h"
 
 namespace numvora::ui {
 namespace {
@@ -281,7 +282,7 @@ TEST_F(Form1Test, ClosingTheMainWindowClosesTheListWithItsSaveQuestion) {
     }
     // Lines in the hidden list: the whole flow runs before the main window goes.
     QPointer<Form2> list = form->existingForm2();
-    list->appendLine(u"09012345678 → ツーカーセルラー 東海");
+    appendRows(*list, {{u"09012345678", classify::answerOf(classify::Code::TTKI)}});
     prompts.thenAnswer(true).thenChoose(QStringLiteral("/program/carriL"));
     EXPECT_TRUE(form->close());
     ASSERT_EQ(prompts.records().size(), 2U);

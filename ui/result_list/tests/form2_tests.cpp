@@ -21,11 +21,13 @@
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/form2.h"
 #include "ui/tests_support/fake_file_system.h"
+#include "ui/tests_support/result_rows.h"
 
 namespace numvora::ui {
 namespace {
 
 const std::u16string kTwoLines = u"02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)";
+const ResultRow kTwoLinesRow{u"02046312345", classify::answerOf(classify::Code::BTKY)};
 
 class Form2Test : public ::testing::Test {
 protected:
@@ -76,10 +78,7 @@ TEST_F(Form2Test, ComesIntoBeingHiddenWithTheDesignedWindowAndList) {
 }
 
 TEST_F(Form2Test, LinesStayInTheOrderAddedOneEntryEach) {
-    form->appendLine(u"b → エラー");
-    form->appendLine(u"a → エラー");
-    form->appendLine(kTwoLines);
-    form->appendLine(u" → エラー");
+    appendRows(*form, {{u"b"}, {u"a"}, kTwoLinesRow, {u""}});
     ASSERT_EQ(form->lines().size(), 4U);
     EXPECT_EQ(form->lines().entry(0), u"b → エラー");
     EXPECT_EQ(form->lines().entry(2), kTwoLines) << "kept with its CR LF for saving";
@@ -92,22 +91,22 @@ TEST_F(Form2Test, LinesStayInTheOrderAddedOneEntryEach) {
 // A two-line answer neither makes its own row taller nor every other row
 // (the view measures uniform rows on one of them), wherever it stands.
 TEST_F(Form2Test, EveryRowIsOneTextLineHighWithOrWithoutATwoLineAnswer) {
-    const std::vector<std::vector<std::u16string>> orders = {
-        {u"a → エラー", kTwoLines, u"c → エラー"},
-        {u"a → エラー", u"c → エラー", kTwoLines},
-        {kTwoLines},
+    const std::vector<std::vector<ResultRow>> orders = {
+        {{u"a"}, kTwoLinesRow, {u"c"}},
+        {{u"a"}, {u"c"}, kTwoLinesRow},
+        {kTwoLinesRow},
     };
     for (const auto& order : orders) {
         auto list = std::make_unique<Form2>(services);
         list->show();
-        list->appendLine(u"x → エラー");
+        appendRows(*list, {{u"x"}});
         QCoreApplication::processEvents();
         const QFontMetrics metrics(list->List1->font());
         const int oneLineRow = list->List1->visualRect(list->List1->model()->index(0, 0)).height();
         EXPECT_GE(oneLineRow, metrics.height());
         EXPECT_LT(oneLineRow, metrics.height() + metrics.lineSpacing());
 
-        for (const auto& line : order) list->appendLine(line);
+        appendRows(*list, order);
         QCoreApplication::processEvents();
         const QAbstractItemModel* model = list->List1->model();
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -120,9 +119,7 @@ TEST_F(Form2Test, EveryRowIsOneTextLineHighWithOrWithoutATwoLineAnswer) {
 // A row cut at the list's right edge shows its whole result line as a
 // tooltip, the two-line answer on two lines; a row shown whole shows none.
 TEST_F(Form2Test, ARowCutAtTheRightEdgeHasTheWholeLineAsItsTooltip) {
-    form->appendLine(u"abc → エラー");
-    form->appendLine(u"09013012345 → J-PHONE 東日本（デジタルツーカー北海道）");
-    form->appendLine(kTwoLines);
+    appendRows(*form, {{u"abc"}, {u"09013012345", classify::answerOf(classify::Code::JDHKD)}, kTwoLinesRow});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     const auto toolTipAt = [&](int row) {
@@ -163,7 +160,7 @@ TEST_F(Form2Test, WidthsAndEdgesAreSetAndReadInTwips) {
 }
 
 TEST_F(Form2Test, ClosingRunsTheSaveFlowAndIsNeverRefused) {
-    form->appendLine(u"09012345678 → ツーカーセルラー 東海");
+    appendRows(*form, {{u"09012345678", classify::answerOf(classify::Code::TTKI)}});
     prompts.thenAnswer(true).thenChoose(QStringLiteral("/documents/list"));
     form->show();
     QSignalSpy discarded(form.get(), &Form2::discarded);
@@ -182,7 +179,7 @@ TEST_F(Form2Test, ClosingRunsTheSaveFlowAndIsNeverRefused) {
     refusing.thenAnswer(false);
     FakeFileSystem untouched;
     auto* second = new Form2({refusing, untouched, {}});
-    second->appendLine(u"x → エラー");
+    appendRows(*second, {{u"x"}});
     EXPECT_TRUE(second->close());
     EXPECT_TRUE(untouched.written.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

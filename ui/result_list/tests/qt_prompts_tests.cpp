@@ -35,6 +35,7 @@
 #include "textio/text_codec.h"
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/save_flow.h"
+#include "ui/tests_support/result_rows.h"
 #endif
 
 namespace numvora::ui {
@@ -235,8 +236,7 @@ TEST_F(QtPromptsTest, SaveOnCloseThroughTheCommonDialogAppendsTxtToTheNameAsChos
     RealFileSystem files;
     const SaveServices services{prompts, files, {folder.path(), folder.path()}};
     const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    const std::vector<std::u16string> entries{u"09012345678 → ツーカーセルラー 東海"};
-    const ResultLines lines = ResultLines::ofEntries(entries);
+    const ResultLines lines = resultLinesOf({{u"09012345678", classify::answerOf(classify::Code::TTKI)}});
     struct Case {
         QString typed, written;
     };

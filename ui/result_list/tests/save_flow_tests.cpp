@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "classify/result_line.h"
 #include "tests/support/file_bytes.h"
 #include "textio/text_codec.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/save_flow.h"
+#include "ui/tests_support/result_rows.h"
 
 namespace numvora::ui {
 namespace {
@@ -35,12 +37,12 @@ protected:
     ScriptedPrompts prompts;
     RealFileSystem files;
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
-    std::vector<std::u16string> lines{u"09012345678 → ツーカーセルラー 東海", u"abc → エラー"};
+    std::vector<ResultRow> lines{{u"09012345678", classify::answerOf(classify::Code::TTKI)}, {u"abc"}};
 
     SaveServices services() { return {prompts, files, {program.path(), documents.path()}}; }
     QString inProgram(const QString& name) const { return program.filePath(name); }
     fs::path pathInProgram(const QString& name) const { return fs::path(inProgram(name).toStdU16String()); }
-    bool run() { return offerToSave(ResultLines::ofEntries(lines), services(), *codec, nullptr); }
+    bool run() { return offerToSave(resultLinesOf(lines), services(), *codec, nullptr); }
 
     std::vector<PromptKind> kinds() const {
         std::vector<PromptKind> out;
@@ -71,7 +73,7 @@ TEST_F(SaveFlowTest, CancelToTheQuestionEndsTheFlowWithoutADialog) {
 }
 
 TEST_F(SaveFlowTest, WritesEveryLineInCodePage932WithCrLf) {
-    lines.push_back(u"02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)");
+    lines.push_back({u"02046312345", classify::answerOf(classify::Code::BTKY)});
     prompts.thenAnswer(true).thenChoose(inProgram("report"));
     EXPECT_TRUE(run());
 
@@ -178,8 +180,8 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
 
 TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksAndSaid) {
     // A broken byte of a dropped file reads as U+FFFD; an emoji can come from a UTF-8 file.
-    lines.push_back(u"\U0001F600 → エラー");
-    lines.push_back(u"09\uFFFD12345678 → エラー");
+    lines.push_back({u"\U0001F600"});
+    lines.push_back({u"09\uFFFD12345678"});
     prompts.thenAnswer(true).thenChoose(inProgram("list"));
     EXPECT_TRUE(run());
     ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning}));
@@ -192,8 +194,9 @@ TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksA
             QStringLiteral("\r\n3 行目の文字 U+1F600 はコードページ932で書けません（全部で 2 文字）。"));
 
     std::string expected;
-    for (const auto& line : {lines[0], lines[1]}) {
-        ASSERT_FALSE(codec->encode(line, expected).has_value());
+    for (const ResultRow& row : {lines[0], lines[1]}) {
+        ASSERT_FALSE(codec->encode(classify::resultLine(row.line, classify::answerText(row.answer)), expected)
+                         .has_value());
         expected += "\r\n";
     }
     std::string tail;
@@ -212,8 +215,8 @@ TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
         SCOPED_TRACE(c.why);
         prompts.clearRecords();
         prompts.thenAnswer(true).thenChoose(documents.filePath(QStringLiteral("carriL")));
-        EXPECT_TRUE(offerToSave(ResultLines::ofEntries(lines), {prompts, files, {c.folder, documents.path()}},
-                                *codec, nullptr));
+        EXPECT_TRUE(offerToSave(resultLinesOf(lines), {prompts, files, {c.folder, documents.path()}}, *codec,
+                                nullptr));
         const PromptRecord& dialog = prompts.records().at(1);
         EXPECT_EQ(dialog.folder, documents.path());
         EXPECT_EQ(dialog.proposedName, QStringLiteral("carriL"));
