@@ -77,7 +77,7 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
 
 RecordWriter::~RecordWriter() = default;
 
-char* RecordWriter::room(std::size_t size) {
+char* RecordWriter::reserve(std::size_t size) {
     if (used_ + size > capacity_) {
         flush();
         if (size > capacity_) {  // a very long line
@@ -89,14 +89,14 @@ char* RecordWriter::room(std::size_t size) {
 }
 
 void RecordWriter::append(std::string_view bytes) {
-    std::copy(bytes.begin(), bytes.end(), room(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), reserve(bytes.size()));
     used_ += bytes.size();
 }
 
 void RecordWriter::appendTail(classify::Answer answer) {
     // The whole slot is copied, a fixed size that needs no call; only the
     // answer's bytes count.
-    std::memcpy(room(textio::AnswerBytes::kSlot), tails_.slot(answer), textio::AnswerBytes::kSlot);
+    std::memcpy(reserve(textio::AnswerBytes::kSlot), tails_.slot(answer), textio::AnswerBytes::kSlot);
     used_ += tails_[answer].size();
 }
 

@@ -99,7 +99,7 @@ public:
 private:
     std::optional<char32_t> appendLine(std::u16string_view line);
     std::optional<char32_t> appendCsvQuoted(const textio::LineText& text);
-    char* room(std::size_t size);  // space for size more bytes at the end
+    char* reserve(std::size_t size);  // space for size more bytes at the end
     void append(std::string_view bytes);
     void appendTail(classify::Answer answer);
 

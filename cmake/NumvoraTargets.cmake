@@ -18,9 +18,11 @@ endfunction()
 # hang cannot stall the run.  A program that skips a case (GTEST_SKIP) is
 # reported as skipped, not passed, and every test is labelled with its
 # folder (classify, textio, cli, tests/robustness, ...) so that a gate can
-# pick the folders it checks.
+# pick the folders it checks.  A test of windows (QT) is a Qt program
+# started by the window tests' own main (ui/tests_support), which makes the
+# one QApplication.
 function(numvora_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -28,9 +30,15 @@ function(numvora_add_gtest name)
     # Under Wine every window shown costs about two seconds more.
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_QT)
+    qt_add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE numvora_ui_tests_support)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   numvora_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
   add_test(NAME ${name} COMMAND ${name})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${folder}"
@@ -38,8 +46,9 @@ function(numvora_add_gtest name)
 endfunction()
 
 # A cross-built Windows program carries Qt's Japanese translations (OK,
-# キャンセル, はい, いいえ) inside it (ui/CMakeLists.txt): the build machine's
-# own, from the same Qt version (Debian's qt6-translations-l10n).
+# キャンセル, はい, いいえ) inside it (ui/prompts/CMakeLists.txt): the
+# build machine's own, from the same Qt version (Debian's
+# qt6-translations-l10n).
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   find_file(NUMVORA_QTBASE_JA qtbase_ja.qm PATHS /usr/share/qt6/translations
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -32,6 +32,7 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
+#include "fuzz/require.h"
 #include "tests/support/piecewise_source.h"
 #include "tests/support/reference_result_list.h"
 #include "textio/line_reader.h"
@@ -42,11 +43,7 @@ namespace {
 
 using namespace numvora;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "check_command_fuzz: property broken: %s\n", what);
-    std::abort();
-}
+using numvora::fuzz::require;
 
 std::optional<classify::Code> answerFor(std::u16string_view line) {
     if (line.size() > classify::kMaxCheckedLength) return std::nullopt;

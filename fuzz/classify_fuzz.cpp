@@ -23,16 +23,13 @@
 
 #include "classify/captions.h"
 #include "classify/check.h"
+#include "fuzz/require.h"
 
 namespace {
 
 using namespace numvora::classify;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "classify_fuzz: property broken: %s\n", what);
-    std::abort();
-}
+using numvora::fuzz::require;
 
 enum class Op {
     SetCaption,

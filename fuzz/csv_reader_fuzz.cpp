@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/require.h"
 #include "textio/csv_reader.h"
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
@@ -31,11 +32,7 @@ namespace {
 
 using namespace numvora::textio;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "csv_reader_fuzz: property broken: %s\n", what);
-    std::abort();
-}
+using numvora::fuzz::require;
 
 struct Record {
     std::vector<std::u16string> fields;

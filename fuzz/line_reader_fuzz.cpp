@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/require.h"
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
@@ -33,11 +34,7 @@ namespace {
 
 using namespace numvora::textio;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "line_reader_fuzz: property broken: %s\n", what);
-    std::abort();
-}
+using numvora::fuzz::require;
 
 bool isLineEndChar(char16_t c) { return c == u'\r' || c == u'\n'; }
 

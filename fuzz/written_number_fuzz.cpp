@@ -20,16 +20,13 @@
 
 #include "classify/check.h"
 #include "classify/written_number.h"
+#include "fuzz/require.h"
 
 namespace {
 
 using namespace numvora::classify;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "written_number_fuzz: property broken: %s\n", what);
-    std::abort();
-}
+using numvora::fuzz::require;
 
 constexpr std::array<char16_t, 32> kNarrowUpper{
     u'０',     u'１',     u'２', u'８', u'９', u'\u3000', u' ',  u'\t', u'-',      u'－',     u'\u2010',

@@ -19,6 +19,30 @@ void appendCodePoint(char32_t c, std::u16string& out) {
 
 constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// What a lead byte allows (Unicode Table 3-7): the length of its sequence (0
+// for a byte that begins none) and the range of the sequence's second byte.
+struct Utf8Lead {
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+constexpr Utf8Lead utf8Lead(unsigned char b) {
+    Utf8Lead lead;
+    if (b >= 0xC2 && b <= 0xDF) {
+        lead.length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        lead.length = 3;
+        if (b == 0xE0) lead.low = 0xA0;
+        if (b == 0xED) lead.high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        lead.length = 4;
+        if (b == 0xF0) lead.low = 0x90;
+        if (b == 0xF4) lead.high = 0x8F;
+    }
+    return lead;
+}
+
 }  // namespace
 
 bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd) {
@@ -31,22 +55,8 @@ bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd) {
             ++i;
             continue;
         }
-        // Lengths and the allowed range of the second byte (Unicode Table 3-7).
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
+        const auto [length, low, high] = utf8Lead(b);
+        if (length == 0) return false;
         for (std::size_t taken = 1; taken < length; ++taken) {
             if (i + taken >= size) return cutOffAtEnd;
             const unsigned char next = data[i + taken];
@@ -68,20 +78,7 @@ void appendUtf8AsUtf16(std::string_view bytes, std::u16string& out) {
             ++i;
             continue;
         }
-        // Lengths and the allowed range of the second byte (Unicode Table 3-7).
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        }
+        const auto [length, low, high] = utf8Lead(b);
         if (length == 0) {
             out.push_back(kReplacement);
             ++i;

@@ -133,6 +133,11 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
         for (int i = 0; i < times; ++i) s += unit;
         return s;
     };
+    const auto repeatText = [](std::u16string_view unit, int times) {
+        std::u16string s;
+        for (int i = 0; i < times; ++i) s += unit;
+        return s;
+    };
     const struct {
         const char* name;
         std::string line;     // the long line's bytes
@@ -144,39 +149,18 @@ TEST(LineReader, ALineOverTheLimitComesInPiecesWithoutSplittingACharacter) {
          repeat("\x82\xA0"
                 "a",
                 2000),
-         [] {
-             std::u16string t;
-             for (int i = 0; i < 2000; ++i) t += u"あa";
-             return t;
-         }(),
-         ""},
+         repeatText(u"あa", 2000), ""},
         {"UTF-8",
          repeat("\xE3\x81\x82"
                 "\xF0\x9F\x98\x80",
                 1000),
-         [] {
-             std::u16string t;
-             for (int i = 0; i < 1000; ++i) t += u"あ\U0001F600";
-             return t;
-         }(),
-         "\xEF\xBB\xBF"},
+         repeatText(u"あ\U0001F600", 1000), "\xEF\xBB\xBF"},
         {"UTF-8 without a mark",
          repeat("\xE3\x81\x82"
                 "\xF0\x9F\x98\x80",
                 1000),
-         [] {
-             std::u16string t;
-             for (int i = 0; i < 1000; ++i) t += u"あ\U0001F600";
-             return t;
-         }(),
-         ""},
-        {"UTF-16", repeat("\x3D\xD8\x00\xDE"s, 2000),
-         [] {
-             std::u16string t;
-             for (int i = 0; i < 2000; ++i) t += u"\U0001F600";
-             return t;
-         }(),
-         "\xFF\xFE"},
+         repeatText(u"あ\U0001F600", 1000), ""},
+        {"UTF-16", repeat("\x3D\xD8\x00\xDE"s, 2000), repeatText(u"\U0001F600", 2000), "\xFF\xFE"},
     };
     for (const auto& c : cases) {
         const std::string lineEnd = c.mark == "\xFF\xFE" ? "\r\0\n\0"s : "\r\n";
