@@ -9,7 +9,7 @@ one Japanese mobile number, runs them through `numvora-check --lenient
 Fails when a form that the peer accepts as a valid Japanese number is read
 as another number, when a written form of a number is not read as that
 number, when a line that is no number is read as one, or when a difference
-falls outside the known ones (KNOWN below, explained in the README).
+falls outside the known ones (KNOWN below, explained in docs/written-numbers.md).
 Prints the agreement and every kind of difference with an example.
 
     phonenumbers_peer.py NUMVORA-CHECK
@@ -87,8 +87,8 @@ NOT_NUMBERS = [
     ("81 and nine digits", lambda n: "81-" + n[1:3] + "-" + n[3:7] + "-" + n[7:10]),
 ]
 
-# Differences that remain, by form, and which side accepts: explained in the
-# README ("--lenient beside an independent reader").
+# Differences that remain, by form, and which side accepts: explained in
+# docs/written-numbers.md.
 KNOWN = {
     ("0081", "numvora"),                          # 0081 is dialled from abroad, not from Japan
     ("words before", "peer"),                     # the peer skips text before the number

@@ -126,7 +126,7 @@ TEST(CsvReader, TakesTheDelimiterItIsGiven) {
 // 100 code units; the line reader holds up to twice as many bytes) and the
 // piece, however long the record (about 1000 here), whether its length is in one field, in
 // many fields or in lines inside quotes, and the records after it are read
-// as before.
+// as they would be without it.
 TEST(CsvReader, HandsOnARecordOverTheLimitInBoundedParts) {
     const std::string longField(1000, 'x');
     std::string manyFields;

@@ -48,8 +48,8 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
 #ifdef Q_OS_WIN
 // The system's common save dialog, given no default extension.  Qt's own
 // native dialog takes the first filter's extension as the default, so that
-// "report" came back as "report.txt" and the flow's ".txt" made it
-// "report.txt.txt"; here the name comes back as the user wrote it.
+// "report" would come back as "report.txt" and the flow's ".txt" would make
+// it "report.txt.txt"; here the name comes back as the user wrote it.
 std::optional<QString> chooseWithCommonDialog(QWidget* owner, const QString& folder,
                                               const QString& proposedName) {
     std::wstring file = proposedName.toStdWString();

@@ -474,7 +474,7 @@ TEST_F(BatchDropTest, SavedListHasTheCommandsBytesForTheSameFile) {
 
 // A list as Notepad and every Linux editor save it: UTF-8 without a
 // byte-order mark.  It reads as the same text as its code page 932 form,
-// which reads exactly as before, and the list saved from either is code
+// and the list saved from either is code
 // page 932, byte for byte the command's output for the UTF-8 file.
 TEST_F(BatchDropTest, AListInUtf8WithoutAMarkReadsAsItsText) {
     const QString command = qEnvironmentVariable("NUMVORA_CHECK");
