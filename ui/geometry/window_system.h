@@ -29,9 +29,11 @@ std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<
 
 // Asks the window manager to announce the frame it will give the window
 // before the window is first shown.  Openbox answers with a configure event
-// that the toolkit takes for the window's new place (the frame's corner):
-// a hidden window's place is to be kept apart.
-void askForFrame(QWidget& window);
+// that the toolkit takes for the window's new place: the client's corner
+// inside a frame at the screen's origin.  That answer may come only after
+// the window is shown, on a busy machine, and is no move by the user.  True
+// where such an answer may come.
+bool askForFrame(QWidget& window);
 
 // No taskbar or pager entry of its own for the window, which owns no other.
 void keepOffTaskbar(QWidget& window);

@@ -10,7 +10,7 @@ std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& /*window*/, std::funct
     return nullptr;
 }
 
-void askForFrame(QWidget& /*window*/) {}
+bool askForFrame(QWidget& /*window*/) { return false; }
 
 void keepOffTaskbar(QWidget& /*window*/) {}
 

@@ -159,11 +159,12 @@ std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<
                                                 std::move(changed));
 }
 
-void askForFrame(QWidget& window) {
+bool askForFrame(QWidget& window) {
     xcb_connection_t* connection = x11Connection();
-    if (connection == nullptr) return;
+    if (connection == nullptr) return false;
     tellWindowManager(connection, static_cast<xcb_window_t>(window.winId()),
                       atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS"), {});
+    return true;
 }
 
 void keepOffTaskbar(QWidget& window) {

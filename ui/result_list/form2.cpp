@@ -80,7 +80,7 @@ void Form2::buildWindow() {
     frame_ = std::make_unique<WindowFrame>(*this, [this] { applyGeometry(); });
     // Known before the first showing, the frame is applied before the window
     // manager places the window, and nothing moves after.
-    askForFrame(*this);
+    frameAnswerMayCome_ = askForFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
@@ -151,9 +151,13 @@ void Form2::applyGeometry() {
     // The window has a fixed size, which the toolkit's reading of a hidden
     // window may not show either.
     const QSize fixed = minimumSize();
-    if (isVisible() && geometry().topLeft() != placed_) {
+    const QPoint now = geometry().topLeft();
+    // The window manager's answer to the request for the frame (it may come
+    // twice, before or after the showing) is no move: the window stays where
+    // it was placed.
+    if (isVisible() && now != placed_ && !isFrameAnswer(now, frame)) {
         // Moved since it was placed (by the user): that is its place now.
-        wanted_ = geometry().topLeft();
+        wanted_ = now;
         left_.reset();
     }
     // Always from the place asked for: a frame announced early may be
@@ -163,6 +167,18 @@ void Form2::applyGeometry() {
     placed_ = keptOnScreen(QRect(client, fixed), frame);
     if (!isVisible() || QRect(placed_, fixed) != geometry()) setGeometry(QRect(placed_, fixed));
     placeList();
+}
+
+bool Form2::isFrameAnswer(QPoint place, const QMarginsF& frame) const {
+    return frameAnswerMayCome_ && place == QPoint(static_cast<int>(std::lround(frame.left())),
+                                                  static_cast<int>(std::lround(frame.top())));
+}
+
+void Form2::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The answer to the request for the frame: the window goes back to its
+    // place at once, shown or not.
+    if (frame_ && isFrameAnswer(geometry().topLeft(), frame_->margins())) applyGeometry();
 }
 
 void Form2::placeList() {
@@ -181,7 +197,12 @@ void Form2::showInFront() {
     // A minimised window comes back: restored, raised and, where the window
     // system lets a program do so, activated.
     if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (!isVisible()) keepOffTaskbar(*this);
+    if (!isVisible()) {
+        keepOffTaskbar(*this);
+        // Shown where it was placed, whatever the toolkit's reading of a
+        // hidden window's place has followed since.
+        applyGeometry();
+    }
     show();
     raise();
     activateWindow();

@@ -51,6 +51,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -60,6 +61,9 @@ private:
     // applied with the frame as now known, the window kept on the screen.
     void applyGeometry();
     void placeList();
+    // Whether the place is the window manager's answer to the request for
+    // the frame (askForFrame): the client's corner in a frame at the origin.
+    bool isFrameAnswer(QPoint place, const QMarginsF& frame) const;
 
     SaveServices services_;
     Twips twips_;
@@ -78,10 +82,13 @@ private:
     std::optional<ListPlace> listLeft_;
     // The client area's place as asked for (designed, or where the user
     // moved the window), and where it was put to be wholly on the screen.
-    // While the window is hidden the toolkit's own reading of its place may
-    // follow the window manager's answer to askForFrame.
+    // The toolkit's own reading of its place may follow the window manager's
+    // answer to askForFrame, while the window is hidden or, on a busy
+    // machine, just after it is shown.
     QPoint wanted_;
     QPoint placed_;
+    // Where askForFrame is answered by a configure event.
+    bool frameAnswerMayCome_ = false;
     std::unique_ptr<WindowFrame> frame_;
 };
 
