@@ -152,8 +152,9 @@ void Form2::applyGeometry() {
     // window may not show either.
     const QSize fixed = minimumSize();
     const QPoint now = geometry().topLeft();
-    // The window manager's answer to the request for the frame, whenever it
-    // comes, is no move: the window stays where it was placed.
+    // The window manager's answer to the request for the frame (it may come
+    // twice, before or after the showing) is no move: the window stays where
+    // it was placed.
     if (isVisible() && now != placed_ && !isFrameAnswer(now, frame)) {
         // Moved since it was placed (by the user): that is its place now.
         wanted_ = now;

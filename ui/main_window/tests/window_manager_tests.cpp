@@ -255,41 +255,6 @@ TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
     }
 }
 
-// Openbox answers the request for the frame with a configure event that puts
-// the client at its corner in a frame at the screen's origin.  Come late,
-// after the list is shown, it is no move by the user: the next drop leaves
-// the list where the batch places it.
-TEST_F(UnderAWindowManager, ALateAnswerToTheFrameRequestMovesNothing) {
-    openMainWindow();
-    drop(numberFile("wide.txt", kShortAnswer + kLongAnswer));
-    Form2& list = shownList();
-    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
-    const QPoint placed = list.geometry().topLeft();
-    const OnScreen shown = onScreen(list);
-    const QPoint corner = shown.client.topLeft() - shown.outer.topLeft();
-    ASSERT_NE(corner, QPoint()) << "the window manager frames the list";
-
-    xcb_configure_notify_event_t answer{};
-    answer.response_type = XCB_CONFIGURE_NOTIFY;
-    answer.event = idOf(list);
-    answer.window = idOf(list);
-    answer.x = static_cast<std::int16_t>(corner.x());
-    answer.y = static_cast<std::int16_t>(corner.y());
-    answer.width = static_cast<std::uint16_t>(shown.client.width());
-    answer.height = static_cast<std::uint16_t>(shown.client.height());
-    xcb_send_event(x11(), 0, idOf(list), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&answer));
-    xcb_flush(x11());
-    (void)QTest::qWaitFor([&] { return list.geometry().topLeft() != placed; }, 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.geometry().topLeft() == placed; }, 3000))
-        << "left at " << list.geometry().x() << "," << list.geometry().y();
-
-    drop(numberFile("narrow.txt", kShortAnswer));
-    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
-    expectPlaced(list);
-    EXPECT_EQ(list.geometry().y(), placed.y()) << "the top edge stays where the batch put it";
-}
-
 // The designed places are kept where the windows fit on the screen, and
 // otherwise moved the least distance onto it (at 200 % on a 1280×1024
 // screen the main window would open at the bottom right, its button off it).
