@@ -27,9 +27,9 @@ bool renameCalled = false;
 
 }  // namespace
 
-// Every rename of this program comes here, std::filesystem::rename too.
-// (The C library declares it with reserved parameter names, which this
-// definition cannot repeat.)
+// Every rename of this program comes here, std::filesystem::rename and the
+// save's renameat within its folder too.  (The C library declares them with
+// reserved parameter names, which these definitions cannot repeat.)
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int rename(const char* from, const char* to) {
     renameCalled = true;
@@ -40,6 +40,18 @@ extern "C" int rename(const char* from, const char* to) {
     using Rename = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    renameCalled = true;
+    if (renameFailure != 0) {
+        errno = renameFailure;
+        return -1;
+    }
+    using Rename = int (*)(int, const char*, int, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat"));
+    return real(fromFolder, from, toFolder, to);
 }
 
 namespace numvora::textio {
