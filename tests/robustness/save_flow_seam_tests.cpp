@@ -15,6 +15,7 @@
 
 #include <QDir>
 
+#include "textio/save_refusal.h"
 #include "textio/text_codec.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
@@ -84,6 +85,11 @@ TEST_F(SaveFlowSeam, AFailedWriteIsSaidWithItsReasonAndTheDialogComesAgain) {
         {failedWith(std::errc::too_many_links), QStringLiteral("リンクが多すぎます。")},
         {failedWith(std::errc::io_error),
          QString::fromStdString(std::make_error_code(std::errc::io_error).message())},
+        // The save's own refusals.
+        {{false, "planted", textio::SaveRefusal::LinkPlantedByAnotherUser},
+         QStringLiteral("共有フォルダーにあるほかのユーザーのシンボリックリンクの先には保存しません。")},
+        {{false, "held", textio::SaveRefusal::HeldByAnotherSave},
+         QStringLiteral("ほかの保存がこのファイルに書き込んでいます。")},
         // A Windows error's message is the system's own, in its language.
         {{false, "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
           std::error_code(32, std::system_category())},
@@ -123,6 +129,24 @@ TEST_F(SaveFlowSeam, FailingAgainAndAgainStillAsksUntilTheUserGivesUp) {
     EXPECT_EQ(kinds,
               (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog, Warning, SaveDialog}));
     EXPECT_TRUE(files.written.empty());
+}
+
+TEST_F(SaveFlowSeam, ACopyThatAnUnfinishedSaveLeftIsNamedWhetherOrNotTheSaveWorks) {
+    // The copy of the old list that a killed save kept beside the file: the
+    // user is told where it is, once per write, before the write's own news.
+    const fs::path copy = "/program/.numvora-0000000000001234.old";
+    textio::WriteOutcome failedWithCopy = failedWith(std::errc::no_space_on_device);
+    failedWithCopy.earlierCopy = copy;
+    files.failures = {failedWithCopy};
+    prompts.thenAnswer(true).thenChoose("/program/list").thenChoose("/documents/list");
+    EXPECT_TRUE(run());
+    std::vector<PromptKind> kinds;
+    for (const PromptRecord& r : prompts.records()) kinds.push_back(r.kind);
+    ASSERT_EQ(kinds, (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, Warning, SaveDialog}));
+    EXPECT_EQ(prompts.records()[2].text,
+              kEarlierCopyKept + QStringLiteral("\r\n") +
+                  QDir::toNativeSeparators(QStringLiteral("/program/.numvora-0000000000001234.old")));
+    EXPECT_TRUE(prompts.records()[3].text.startsWith(kSaveFailed));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "textio/atomic_write.h"
 #include "textio/describe.h"
 #include "textio/result_file.h"
+#include "textio/save_refusal.h"
 
 namespace numvora::ui {
 
@@ -27,6 +28,10 @@ QString overwriteQuestion(const QString& chosenName) {
 // other as the system gives it.  On Windows the reason is already the
 // system's own message, in the system's language.
 QString failureReason(const textio::WriteOutcome& written) {
+    if (written.error == textio::SaveRefusal::LinkPlantedByAnotherUser)
+        return QStringLiteral("共有フォルダーにあるほかのユーザーのシンボリックリンクの先には保存しません。");
+    if (written.error == textio::SaveRefusal::HeldByAnotherSave)
+        return QStringLiteral("ほかの保存がこのファイルに書き込んでいます。");
     if (written.error.category() == std::generic_category()) {
 #ifdef EDQUOT
         if (written.error.value() == EDQUOT)
@@ -104,6 +109,13 @@ bool offerToSave(const ResultLines& lines, const SaveServices& services, textio:
         }
 
         const textio::WriteOutcome written = services.fileSystem.write(toPath(target), bytes);
+        if (!written.earlierCopy.empty()) {
+            services.prompts.warning(
+                owner,
+                kEarlierCopyKept + QStringLiteral("\r\n") +
+                    QDir::toNativeSeparators(QString::fromStdU16String(written.earlierCopy.u16string())),
+                kMessageBoxTitle);
+        }
         if (written.ok) {
             if (replaced.count > 0)
                 services.prompts.warning(owner, replacementMessage(target, replaced), kMessageBoxTitle);

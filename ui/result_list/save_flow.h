@@ -20,6 +20,10 @@ inline const QString kOverwriteTitle = QStringLiteral("上書き確認");
 inline const QString kSaveFailed = QStringLiteral("保存できませんでした。");
 inline const QString kSavedWithReplacements =
     QStringLiteral("コードページ932で書けない文字を「?」に置き換えて保存しました。");
+// Said when a save finds the copy that an earlier save, killed halfway,
+// kept of the file's old contents; the copy's name follows.
+inline const QString kEarlierCopyKept =
+    QStringLiteral("前回の保存が途中で終わったため、それまでの内容を次のファイルに残してあります。");
 
 struct SaveFolders {
     QString programFolder;    // where the dialog opens when files can be created there
