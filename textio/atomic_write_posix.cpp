@@ -345,6 +345,78 @@ bool lockAgainstOtherSaves(int fd) {
     }
 }
 
+// The new file of a replacing save (or a copy kept aside), open to the
+// writer alone until it is given the old file's permissions: unnamed (O_TMPFILE) where the file
+// system allows it, so that a save killed while writing leaves nothing;
+// else under a short fresh name, removed unless it took the target's
+// place.
+class ReplacementFile {
+public:
+    // errno tells why when !isOpen().
+    ReplacementFile(int folder, const fs::path& folderPath, mode_t mode)
+        : folder_(folder), folderPath_(folderPath) {
+        if (descriptorNamesWork()) {
+            fd_ = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                unnamed_ = true;
+                return;
+            }
+            // Not every file system (nor kernel) makes unnamed files.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
+        }
+        std::random_device randomSource;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            name_ = temporaryName(randomSource());
+            // An exclusive create refuses a name that someone else holds.
+            fd_ = openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd_ >= 0 || errno != EEXIST) break;
+        }
+        if (fd_ < 0) name_.clear();
+    }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!name_.empty()) unlinkat(folder_, name_.c_str(), 0);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // A name for the calls that take only names.
+    std::string callName() const { return unnamed_ ? descriptorName(fd_) : utf8Name(folderPath_ / name_); }
+
+    // Gives the whole, synced file the name target in the folder, over the
+    // file there if any (exists); false with errno set when it cannot.
+    bool takeName(const fs::path& target, bool exists) {
+        if (unnamed_) {
+            const std::string self = descriptorName(fd_);
+            // A new file takes its name at once: no moment with a second name.
+            if (!exists && linkat(AT_FDCWD, self.c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return ::close(std::exchange(fd_, -1)) == 0;
+            if (!exists && errno != EEXIST) return false;
+            std::random_device randomSource;
+            for (int attempt = 0; attempt < 16 && name_.empty(); ++attempt) {
+                const std::string name = temporaryName(randomSource());
+                if (linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                    name_ = name;
+                else if (errno != EEXIST)
+                    return false;
+            }
+            if (name_.empty()) return false;
+        }
+        if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) return false;
+        if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    int folder_;
+    fs::path folderPath_;
+    int fd_ = -1;
+    bool unnamed_ = false;
+    std::string name_;  // the name it has in the folder, while it has one
+};
+
 // The old bytes of a file written in place, kept on disk beside it (synced)
 // while the new ones are written, so that a save killed halfway, or a power
 // cut, leaves them there.  Named by the file's inode, which a write in
@@ -368,17 +440,15 @@ public:
             unlinkat(folder, copyName.c_str(), 0);
         }
         if (old.empty()) return;
-        OpenFile copy(
-            openat(folder, copyName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Whole or not there at all: written unnamed (or under a temporary
+        // name), synced, and only then given its name.
+        ReplacementFile copy(folder, folderPath, 0600);
         if (!copy.isOpen()) return;  // no copy (a folder closed to new files): the write goes on as before
-        name_ = copyName;
         // The list is the file owner's to recover, not only the saver's.
         if (fchown(copy.fd(), file.st_uid, file.st_gid) != 0) {
         }
-        if (!writeAll(copy.fd(), old, 0) || fsync(copy.fd()) != 0 || !copy.close()) {
-            release();
-            return;
-        }
+        if (!writeAll(copy.fd(), old, 0) || fsync(copy.fd()) != 0 || !copy.takeName(copyName, false)) return;
+        name_ = copyName;
         flushFolderToDisk(folder);
     }
     KeptCopy(const KeptCopy&) = delete;
@@ -475,78 +545,6 @@ WriteOutcome writeInPlace(int folder, const fs::path& folderPath, const fs::path
     if (!out.close()) return finished(systemFailure(errno, "the file could not be closed"));
     return finished(success());
 }
-
-// The new file of a replacing save, open to the writer alone until it is
-// given the old file's permissions: unnamed (O_TMPFILE) where the file
-// system allows it, so that a save killed while writing leaves nothing;
-// else under a short fresh name, removed unless it took the target's
-// place.
-class ReplacementFile {
-public:
-    // errno tells why when !isOpen().
-    ReplacementFile(int folder, const fs::path& folderPath, mode_t mode)
-        : folder_(folder), folderPath_(folderPath) {
-        if (descriptorNamesWork()) {
-            fd_ = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            if (fd_ >= 0) {
-                unnamed_ = true;
-                return;
-            }
-            // Not every file system (nor kernel) makes unnamed files.
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
-        }
-        std::random_device randomSource;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            name_ = temporaryName(randomSource());
-            // An exclusive create refuses a name that someone else holds.
-            fd_ = openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd_ >= 0 || errno != EEXIST) break;
-        }
-        if (fd_ < 0) name_.clear();
-    }
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-    ~ReplacementFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!name_.empty()) unlinkat(folder_, name_.c_str(), 0);
-    }
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    // A name for the calls that take only names.
-    std::string callName() const { return unnamed_ ? descriptorName(fd_) : utf8Name(folderPath_ / name_); }
-
-    // Gives the whole, synced file the name target in the folder, over the
-    // file there if any (exists); false with errno set when it cannot.
-    bool takeName(const fs::path& target, bool exists) {
-        if (unnamed_) {
-            const std::string self = descriptorName(fd_);
-            // A new file takes its name at once: no moment with a second name.
-            if (!exists && linkat(AT_FDCWD, self.c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                return ::close(std::exchange(fd_, -1)) == 0;
-            if (!exists && errno != EEXIST) return false;
-            std::random_device randomSource;
-            for (int attempt = 0; attempt < 16 && name_.empty(); ++attempt) {
-                const std::string name = temporaryName(randomSource());
-                if (linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    name_ = name;
-                else if (errno != EEXIST)
-                    return false;
-            }
-            if (name_.empty()) return false;
-        }
-        if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) return false;
-        if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
-        name_.clear();
-        return true;
-    }
-
-private:
-    int folder_;
-    fs::path folderPath_;
-    int fd_ = -1;
-    bool unnamed_ = false;
-    std::string name_;  // the name it has in the folder, while it has one
-};
 
 }  // namespace
 
