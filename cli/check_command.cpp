@@ -13,6 +13,7 @@
 #include "cli/csv_checker.h"
 #include "cli/program_name.h"
 #include "cli/record_writer.h"
+#include "numvora_version.h"
 #include "textio/describe.h"
 #include "textio/line_reader.h"
 
@@ -37,13 +38,17 @@ constexpr std::string_view kHelp =
     "  --no-header       the CSV has no header row (name the column by N)\n"
     "  --delimiter ,|tab|;  the CSV's delimiter (tab for UTF-16, else , by default)\n"
     "  --summary         the count of each answer (most frequent first), not records\n"
-    "  -h, --help        show this help\n"
+    "  -h, --help        show this help (--version: the program's version)\n"
     "\n"
     "A line that the check does not accept is answered \"エラー\"; standard error\n"
     "says why:  numvora-check: FILE:N: MESSAGE  (standard input is named -).\n"
     "Exit status: 0 every line got an answer; 1 some line got \"エラー\"; 2 a file\n"
     "could not be read or was the output file, a character was written as \"?\",\n"
     "output or messages could not be written, memory ran out, or bad arguments.\n";
+
+// The first line of --version, as GNU programs write it: the program, the
+// package in parentheses, the version.
+constexpr std::string_view kVersion = "numvora-check (Numvora) " NUMVORA_VERSION "\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -96,7 +101,10 @@ CommandOptions parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
+            // Of --help and --version, the first one given is shown.
+            options.help = !options.version;
+        } else if (arg == "--version") {
+            options.version = !options.help;
         } else if (arg == "--lenient") {
             options.lenient = true;
         } else if (arg == "--summary") {
@@ -168,13 +176,15 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
                 << " --help' for more information.\n";
             return 2;
         }
-        if (options.help) {
+        if (options.help || options.version) {
             errno = 0;
-            streams.help << kHelp;
+            streams.help << (options.help ? kHelp : kVersion);
             streams.help.flush();
             if (streams.help) return 0;
-            err << kProgram
-                << ": standard output: " << textio::errnoReason(errno, "the help cannot be written") << "\n";
+            err << kProgram << ": standard output: "
+                << textio::errnoReason(
+                       errno, options.help ? "the help cannot be written" : "the version cannot be written")
+                << "\n";
             return 2;
         }
         session.emplace(options, streams);

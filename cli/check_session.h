@@ -25,6 +25,7 @@ struct CommandOptions {
     OutputEncoding encoding = OutputEncoding::Utf8;
     OutputFormat format = OutputFormat::List;
     bool help = false;
+    bool version = false;
     bool lenient = false;
     textio::UnmarkedReading unmarked = textio::UnmarkedReading::Auto;
     bool summary = false;

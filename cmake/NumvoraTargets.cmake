@@ -20,7 +20,9 @@ endfunction()
 # folder (classify, textio, cli, tests/robustness, ...) so that a gate can
 # pick the folders it checks.  A test of windows (QT) is a Qt program
 # started by the window tests' own main (ui/tests_support), which makes the
-# one QApplication.
+# one QApplication, on the offscreen platform, so that it needs no display.
+# A test that needs more in its environment appends it
+# (set_property(TEST ... APPEND PROPERTY ENVIRONMENT ...)).
 function(numvora_add_gtest name)
   cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -43,6 +45,9 @@ function(numvora_add_gtest name)
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${folder}"
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] [0-9]+ test")
+  if(ARG_QT)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
 
 # A cross-built Windows program carries Qt's Japanese translations (OK,

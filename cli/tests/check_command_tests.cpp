@@ -10,6 +10,7 @@
 #include "classify/captions.h"
 #include "classify/result_line.h"
 #include "cli/check_command.h"
+#include "numvora_version.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/piecewise_source.h"
 #include "tests/support/reference_result_list.h"
@@ -230,7 +231,7 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     EXPECT_EQ(r.status, 0);
     for (const char* word :
          {"--encoding", "utf-8", "cp932", "--input-encoding", "auto", "--format", "list", "csv", "--column",
-          "--no-header", "--delimiter", "--summary", "FILE:N: MESSAGE", "Exit"}) {
+          "--no-header", "--delimiter", "--summary", "--version", "FILE:N: MESSAGE", "Exit"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     std::istringstream lines(r.out);
@@ -259,6 +260,29 @@ TEST(CheckCommand, HelpNamesEveryCauseOfExitStatusTwo) {
                               "messages could not be written", "memory ran out", "arguments"}) {
         EXPECT_NE(help.find(cause, statuses), std::string::npos) << cause;
     }
+}
+
+// --version writes, as GNU programs do, the program's name, the package's
+// and the build's version on its first line, and checks nothing; of --help
+// and --version the first one given is shown.
+TEST(CheckCommand, VersionNamesTheProgramAndTheBuildsVersion) {
+    const std::string version = std::string("numvora-check (Numvora) ") + NUMVORA_VERSION + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string outStart;
+    } cases[] = {
+        {{"--version"}, version},
+        {{"--version", "--help"}, version},
+        {{"--help", "--version"}, "Usage: numvora-check "},
+        {{"--encoding", "cp932", "--version", "missing.txt"}, version},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = runCommand(c.args, "0901234567\r\n");
+        EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
+        EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(runCommand({"--version"}).out, version);
 }
 
 // The help is text for people and goes to its own stream; the records'

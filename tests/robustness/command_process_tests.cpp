@@ -310,7 +310,7 @@ TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
 }
 #endif
 
-// A failed write says why, as other tools do, and the help too.
+// A failed write says why, as other tools do, and the help and the version too.
 TEST_F(CommandProcess, OutputFailuresSayWhy) {
     std::string input;
     for (int i = 0; i < 100000; ++i) input += "09012345678\r\n";
@@ -324,6 +324,7 @@ TEST_F(CommandProcess, OutputFailuresSayWhy) {
         {"trap \"\" PIPE; $CHECK numbers.txt | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}",
          "numvora-check: standard output: Broken pipe\n"},
         {"$CHECK --help > /dev/full", "numvora-check: standard output: No space left on device\n"},
+        {"$CHECK --version > /dev/full", "numvora-check: standard output: No space left on device\n"},
     };
     for (const auto& c : cases) {
         const Shell run = shell(c.script);
