@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +40,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/atomic_write.h"
+#include "textio/save_refusal.h"
 
 namespace numvora::textio {
 namespace {
@@ -550,6 +553,147 @@ TEST_F(AtomicWriteWhereSupported, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
         fs::permissions(folder, fs::perms(0755));
         EXPECT_EQ(entries(folder).size(), c.hardLink ? 2U : 1U) << "no temporary file is left";
     }
+}
+
+// A link that someone else planted in a folder that everyone may write (as
+// /tmp) does not lead the save into a file of the saver's: links are
+// followed as the system's guard for such folders follows them, whatever
+// this machine's setting.  Making other users' links needs root.
+TEST_F(AtomicWriteWhereSupported, ALinkPlantedInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users can be made only by root";
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kDaemon = 1;
+    struct Case {
+        const char* what;
+        bool sticky;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool asNobody;  // else as root
+        bool followed;
+    };
+    const Case cases[] = {
+        {"root, sticky folder, another user's link", true, 0, kNobody, false, false},
+        {"root, sticky folder, its own link", true, 0, 0, false, true},
+        {"root, sticky folder of a user, that user's link", true, kNobody, kNobody, false, true},
+        {"root, open folder that is not sticky, another user's link", false, 0, kNobody, false, true},
+        {"a user, sticky folder, another user's link", true, 0, kDaemon, true, false},
+        {"a user, sticky folder, the folder owner's link", true, 0, 0, true, true},
+        {"a user, sticky folder, its own link", true, 0, kNobody, true, true},
+    };
+    const std::string refused = std::error_code(SaveRefusal::LinkPlantedByAnotherUser).message();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temporary_.clear();
+        const fs::path shared = folder_ / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.sticky ? 01777 : 0777), 0);
+        // The saver's own file, open to no one else.
+        const fs::path victim = folder_ / "victim.txt";
+        writeBytes(victim, kOld);
+        const uid_t saver = c.asNobody ? kNobody : 0;
+        ASSERT_EQ(chown(victim.c_str(), saver, saver), 0);
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        const fs::path link = shared / "out.txt";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const auto save = [&] { return writeFileAtomically(link, kNew); };
+        const std::optional<WriteOutcome> outcome = c.asNobody ? writeAsAnotherUser(shared, save) : save();
+        if (!outcome) GTEST_SKIP() << "this process cannot write as another user";
+        EXPECT_EQ(outcome->ok, c.followed) << outcome->reason;
+        if (!c.followed) {
+            EXPECT_EQ(outcome->reason, refused);
+        }
+        EXPECT_EQ(fileBytes(victim), c.followed ? kNew : kOld);
+        EXPECT_EQ(factsOf(victim).mode, 0600U);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << "the link stays a link";
+        EXPECT_EQ(entries(shared), std::vector<fs::path>{"out.txt"});
+    }
+}
+
+TEST_F(AtomicWrite, TemporaryFilesThatKilledSavesLeftAreRemovedOnceADayOld) {
+    const bool root = geteuid() == 0;
+    struct Leftover {
+        const char* name;
+        long ageInHours;
+        bool someoneElses;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".numvora-0000abcd.tmp", 48, false, true},
+        {".numvora-0000abce.tmp", 1, false, false},   // a save may be writing it now
+        {".numvora-0000abcf.tmp", 48, true, false},   // another user's
+        {".numvora-notmine0.tmp", 48, false, false},  // not of this kind
+        {".numvora-0000abcd.old", 48, false, false},  // an old list kept for the user
+        {"notes.tmp", 48, false, false},
+    };
+    std::vector<fs::path> kept{"carriL.txt"};
+    for (const Leftover& leftover : leftovers) {
+        if (leftover.someoneElses && !root) continue;
+        const fs::path path = folder_ / leftover.name;
+        writeBytes(path, "half a list");
+        if (leftover.someoneElses) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        const timespec when[2] = {{std::time(nullptr) - leftover.ageInHours * 3600, 0},
+                                  {std::time(nullptr) - leftover.ageInHours * 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, 0), 0);
+        if (!leftover.removed) kept.emplace_back(leftover.name);
+    }
+    std::sort(kept.begin(), kept.end());
+
+    const WriteOutcome outcome = writeFileAtomically(folder_ / "carriL.txt", kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(entries(folder_), kept);
+}
+
+// Two saves of one file written in place never mix: each holds the file
+// for its whole write, and a save that finds it held waits a little, then
+// gives up with its reason.
+TEST_F(AtomicWrite, AFileWrittenInPlaceTakesOneSaveAtATime) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, kOld);
+    fs::create_hard_link(target, folder_ / "other name.txt");
+
+    // Another save that holds the file and does not finish.
+    const int holder = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &whole), 0);
+    WriteOutcome outcome = writeFileAtomically(target, kNew);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, SaveRefusal::HeldByAnotherSave) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kOld);
+
+    // One that finishes while the save waits: the save goes on after it.
+    std::thread finishing([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(holder);
+    });
+    outcome = writeFileAtomically(target, kNew);
+    finishing.join();
+    EXPECT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+
+    // Saves at the same moment: each list is written whole, one after the other.
+    const std::string first(std::size_t{3} << 20, 'a');
+    const std::string second(std::size_t{1} << 20, 'b');
+    for (int round = 0; round < 5; ++round) {
+        WriteOutcome firstOutcome;
+        WriteOutcome secondOutcome;
+        std::thread one([&] { firstOutcome = writeFileAtomically(target, first); });
+        std::thread two([&] { secondOutcome = writeFileAtomically(target, second); });
+        one.join();
+        two.join();
+        EXPECT_TRUE(firstOutcome.ok) << firstOutcome.reason;
+        EXPECT_TRUE(secondOutcome.ok) << secondOutcome.reason;
+        const std::string bytes = fileBytes(target);
+        EXPECT_TRUE(bytes == first || bytes == second) << "a mix of " << bytes.size() << " bytes";
+    }
+    EXPECT_EQ(entries(folder_), (std::vector<fs::path>{"carriL.txt", "other name.txt"}));
 }
 
 #endif  // links, owners, permissions, special files and ACLs: POSIX only
