@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +28,44 @@ namespace {
 int renameFailure = 0;  // the errno that rename() fails with; 0: it works
 bool renameCalled = false;
 
+// The files this program creates through openat, with the permissions asked
+// for: a new file's mode is what others may do with it while it is written.
+struct CreatedFile {
+    bool unnamed = false;  // O_TMPFILE
+    mode_t mode = 0;
+};
+std::vector<CreatedFile> created;
+bool refuseUnnamedFiles = false;  // as a file system without O_TMPFILE
+
+int createdOrOpened(int (*real)(int, const char*, int, ...), int folder, const char* path, int flags,
+                    mode_t mode) {
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if (unnamed || (flags & O_CREAT) != 0) {
+        created.push_back({unnamed, mode});
+        if (unnamed && refuseUnnamedFiles) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+    }
+    return real(folder, path, flags, mode);
+}
+
+mode_t modeArgument(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
 }  // namespace
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    using OpenAt = int (*)(int, const char*, int, ...);
+    static const auto real = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, "openat"));
+    return createdOrOpened(real, folder, path, flags, mode);
+}
 
 // Every rename of this program comes here, std::filesystem::rename and the
 // save's renameat within its folder too.  (The C library declares them with
@@ -62,7 +102,10 @@ namespace fs = std::filesystem;
 class FailingWrite : public testing_support::FolderTest {
 protected:
     void SetUp() override { std::ofstream(target(), std::ios::binary) << kOld; }
-    void TearDown() override { renameFailure = 0; }
+    void TearDown() override {
+        renameFailure = 0;
+        refuseUnnamedFiles = false;
+    }
     fs::path target() const { return folder_ / "carriL.txt"; }
     std::string targetBytes() const {
         std::ifstream in(target(), std::ios::binary);
@@ -116,6 +159,39 @@ TEST_F(FailingWrite, AFailedRenameKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_TRUE(outcome.ok) << outcome.reason;
     EXPECT_EQ(targetBytes(), "new\r\n");
     EXPECT_EQ(names(), std::vector<fs::path>{"carriL.txt"});
+}
+
+TEST_F(FailingWrite, TheNewListIsOpenToNoOneElseUntilItTakesTheOldFilesPlace) {
+    ASSERT_EQ(chmod(target().c_str(), 0640), 0);
+    for (const bool unnamedRefused : {false, true}) {
+        SCOPED_TRACE(unnamedRefused ? "a file system without unnamed files" : "unnamed files");
+        refuseUnnamedFiles = unnamedRefused;
+        created.clear();
+        const WriteOutcome outcome = writeFileAtomically(target(), "new\r\n");
+        ASSERT_TRUE(outcome.ok) << outcome.reason;
+        ASSERT_FALSE(created.empty());
+        // Unnamed first, where the file system allows it: a save killed
+        // while writing leaves nothing behind.
+        EXPECT_TRUE(created.front().unnamed);
+        for (const CreatedFile& file : created) EXPECT_EQ(file.mode, 0600U) << "readable by others meanwhile";
+        struct stat facts {};
+        ASSERT_EQ(stat(target().c_str(), &facts), 0);
+        EXPECT_EQ(facts.st_mode & 07777, 0640U) << "then given the old file's permissions";
+        EXPECT_EQ(targetBytes(), "new\r\n");
+        EXPECT_EQ(names(), std::vector<fs::path>{"carriL.txt"});
+    }
+    // A file written in place keeps its old bytes in a copy beside it while
+    // it is written, open to no one else either.
+    fs::create_hard_link(target(), folder_ / "other name.txt");
+    created.clear();
+    const WriteOutcome outcome = writeFileAtomically(target(), "in place\r\n");
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    ASSERT_FALSE(created.empty());
+    for (const CreatedFile& file : created) EXPECT_EQ(file.mode, 0600U);
+    EXPECT_EQ(targetBytes(), "in place\r\n");
+    std::vector<fs::path> after = names();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<fs::path>{"carriL.txt", "other name.txt"})) << "the copy is gone";
 }
 
 }  // namespace
