@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
     const numvora::ui::SaveServices services{prompts, fileSystem, numvora::ui::SaveFolders::forThisProgram()};
     numvora::ui::Form1 form1(services);
     form1.show();
+    // A save killed halfway left the old list beside its file: say where.
+    numvora::ui::sayWhereUnfinishedSavesLeftCopies(services, &form1);
     return QApplication::exec();
 }

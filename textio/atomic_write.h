@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace numvora::textio {
 
@@ -54,5 +55,10 @@ struct WriteOutcome {
 // denied"), as a shell's >> would refuse it.  Every failure is reported, and
 // the temporary file removed.
 WriteOutcome writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The copies of old lists that saves written in place left in folder when
+// they did not finish (the program killed, the power cut), the user's own,
+// by name; empty when there are none or the folder cannot be read.
+std::vector<std::filesystem::path> unfinishedSaveCopiesIn(const std::filesystem::path& folder);
 
 }  // namespace numvora::textio

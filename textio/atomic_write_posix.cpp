@@ -1,7 +1,6 @@
 #include "textio/atomic_write.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include <sys/acl.h>
 
 #include "textio/describe.h"
+#include "textio/save_names.h"
 #include "textio/save_refusal.h"
 
 namespace numvora::textio {
@@ -185,28 +186,6 @@ bool copyAccessControl(int oldFd, const std::string& oldName, int replacementFd,
         acl_set_fd(replacementFd, acl) == 0 || (errno == ENOTSUP && acl_equiv_mode(acl, nullptr) == 0);
     acl_free(acl);
     return kept;
-}
-
-// A short name of fixed length, so that any name the folder takes leaves
-// room for it.
-constexpr std::string_view kTemporaryPrefix = ".numvora-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::size_t kTemporarySaltDigits = 8;
-
-std::string temporaryName(unsigned salt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".numvora-%08x.tmp", salt);
-    return name;
-}
-
-bool isTemporaryName(std::string_view name) {
-    if (name.size() != kTemporaryPrefix.size() + kTemporarySaltDigits + kTemporarySuffix.size() ||
-        !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
-        return false;
-    }
-    const std::string_view salt = name.substr(kTemporaryPrefix.size(), kTemporarySaltDigits);
-    return std::all_of(salt.begin(), salt.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // Removes the temporary files that saves killed halfway left in the folder:
@@ -622,6 +601,19 @@ WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes)
         return systemFailure(errno, "the file could not be renamed");
     flushFolderToDisk(folder.fd());
     return success();
+}
+
+std::vector<fs::path> unfinishedSaveCopiesIn(const fs::path& folder) {
+    std::vector<fs::path> copies;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (!isKeptCopyName(entry->path().filename().string())) continue;
+        struct stat facts {};
+        if (lstat(entry->path().c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_uid == geteuid())
+            copies.push_back(entry->path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
 }
 
 }  // namespace numvora::textio

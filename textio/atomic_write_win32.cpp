@@ -1,13 +1,16 @@
 #include "textio/atomic_write.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
 
+#include "textio/save_names.h"
 #include "textio/symbolic_links.h"
 #include "textio/temporary_file.h"
 
@@ -106,34 +109,112 @@ std::optional<std::string> readAll(HANDLE file) {
     return bytes;
 }
 
-// A short name of fixed length, so that any name the folder takes leaves
-// room for it.
-fs::path temporaryPathIn(const fs::path& folder, unsigned salt) {
-    wchar_t name[32];
-    swprintf(name, sizeof name / sizeof name[0], L".numvora-%08x.tmp", salt);
-    return folder / name;
+fs::path temporaryPathIn(const fs::path& folder, unsigned salt) { return folder / temporaryName(salt); }
+
+// Opens the file to be written in place, shared with readers only: the
+// share mode keeps every other writer (another save too) out for as long
+// as it is open.  A file that another writer holds is waited for a little.
+HANDLE openForWritingInPlace(const fs::path& file) {
+    constexpr int kTries = 40;
+    constexpr DWORD kPauseMilliseconds = 50;
+    for (int tries = 1;; ++tries) {
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kTries)
+            return handle;
+        Sleep(kPauseMilliseconds);
+    }
 }
 
+// The old bytes of a file written in place, kept on disk beside it (flushed)
+// while the new ones are written, so that a crash halfway leaves them
+// there.  Named by the file's index, which a write in place keeps, so that
+// the next save of the same file finds them; written under a temporary name
+// and renamed once whole.
+class KeptCopy {
+public:
+    KeptCopy(const fs::path& folder, HANDLE file, std::string_view old) {
+        BY_HANDLE_FILE_INFORMATION facts{};
+        if (!GetFileInformationByHandle(file, &facts)) return;
+        const fs::path copy =
+            folder / keptCopyName((std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow);
+        if (GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            // What the file holds now is kept anyway; any other bytes are an
+            // unfinished save's old list, left for the user.
+            if (holds(copy, old)) {
+                DeleteFileW(copy.c_str());
+            } else {
+                earlier_ = copy;
+                return;
+            }
+        }
+        if (old.empty()) return;
+        std::random_device randomSource;
+        const fs::path temporary = temporaryPathIn(folder, randomSource());
+        Handle out(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (!out.isOpen()) return;  // no copy (a folder closed to new files): the write goes on as before
+        TemporaryFile named(temporary);
+        if (!writeAll(out.get(), old) || !FlushFileBuffers(out.get()) || !out.close()) return;
+        if (!MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+        named.commit();
+        path_ = copy;
+    }
+    KeptCopy(const KeptCopy&) = delete;
+    KeptCopy& operator=(const KeptCopy&) = delete;
+    ~KeptCopy() = default;  // a copy not released stays: it may be all that is left of the old list
+
+    // Removes the copy, once the file holds whole bytes again.
+    void release() {
+        if (!path_.empty()) DeleteFileW(path_.c_str());
+        path_.clear();
+    }
+    const fs::path& path() const { return path_; }
+    const fs::path& earlier() const { return earlier_; }
+
+private:
+    static bool holds(const fs::path& copy, std::string_view bytes) {
+        Handle in(CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!in.isOpen()) return false;
+        const std::optional<std::string> held = readAll(in.get());
+        return held && *held == bytes;
+    }
+
+    fs::path path_;
+    fs::path earlier_;
+};
+
 // Writes the file in place, the same file with its ACL, attributes and
-// links; the old bytes are kept, so that a write that fails halfway puts
-// them back.
+// links; the old bytes are kept, in memory and beside it on disk, so that a
+// write that fails halfway puts them back and a crash leaves them there.
 WriteOutcome writeInPlace(const fs::path& file, std::string_view bytes) {
-    Handle out(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle out(openForWritingInPlace(file));
     if (!out.isOpen()) return win32Failure(GetLastError());
     const std::optional<std::string> old = readAll(out.get());
     if (!old) return win32Failure(GetLastError());
+    KeptCopy copy(file.has_parent_path() ? file.parent_path() : fs::path(L"."), out.get(), *old);
+    const auto finished = [&](WriteOutcome outcome) {
+        outcome.earlierCopy = copy.earlier();
+        return outcome;
+    };
     const auto putBack = [&](DWORD error) {
-        if (seekToStart(out.get()) && writeAll(out.get(), *old) && SetEndOfFile(out.get()))
-            FlushFileBuffers(out.get());
-        return win32Failure(error);
+        WriteOutcome outcome = win32Failure(error);
+        if (seekToStart(out.get()) && writeAll(out.get(), *old) && SetEndOfFile(out.get()) &&
+            FlushFileBuffers(out.get())) {
+            copy.release();
+        } else if (!copy.path().empty()) {
+            outcome.reason += "; the old bytes are kept in " + utf8Name(copy.path());
+        }
+        return finished(std::move(outcome));
     };
     if (!seekToStart(out.get()) || !writeAll(out.get(), bytes) || !SetEndOfFile(out.get()) ||
         !FlushFileBuffers(out.get())) {
         return putBack(GetLastError());
     }
-    if (!out.close()) return win32Failure(GetLastError());
-    return success();
+    copy.release();
+    if (!out.close()) return finished(win32Failure(GetLastError()));
+    return finished(success());
 }
 
 // Why the file could not be written or removed now (another program
@@ -238,6 +319,17 @@ WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes)
     }
     temporary.commit();
     return success();
+}
+
+std::vector<fs::path> unfinishedSaveCopiesIn(const fs::path& folder) {
+    std::vector<fs::path> copies;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (isKeptCopyName(utf8Name(entry->path().filename())) && entry->is_regular_file(error))
+            copies.push_back(entry->path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
 }
 
 }  // namespace numvora::textio

@@ -127,6 +127,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewListWholeAndTheNextSaveSaysWhereTheOldOne
         const std::string left = fileBytes(target());
         const std::vector<fs::path> copies = entriesEndingIn(folder_, ".old");
         ASSERT_LE(copies.size(), 1U);
+        EXPECT_EQ(unfinishedSaveCopiesIn(folder_), copies) << "as the program's start finds them";
         for (const fs::path& copy : copies)
             EXPECT_EQ(fileBytes(copy), kOld) << "the copy is whole or not there";
         EXPECT_TRUE(left == kOld || left == kNew || !copies.empty())

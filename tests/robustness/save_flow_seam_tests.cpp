@@ -46,6 +46,11 @@ public:
         written[path] = std::string(bytes);
         return {true, {}, {}};
     }
+    std::map<fs::path, std::vector<fs::path>> copies;  // by folder
+    std::vector<fs::path> unfinishedSaveCopies(const fs::path& folder) override {
+        const auto found = copies.find(folder);
+        return found != copies.end() ? found->second : std::vector<fs::path>{};
+    }
 };
 
 class SaveFlowSeam : public ::testing::Test {
@@ -147,6 +152,24 @@ TEST_F(SaveFlowSeam, ACopyThatAnUnfinishedSaveLeftIsNamedWhetherOrNotTheSaveWork
               kEarlierCopyKept + QStringLiteral("\r\n") +
                   QDir::toNativeSeparators(QStringLiteral("/program/.numvora-0000000000001234.old")));
     EXPECT_TRUE(prompts.records()[3].text.startsWith(kSaveFailed));
+}
+
+TEST_F(SaveFlowSeam, AtStartTheCopiesThatUnfinishedSavesLeftAreNamed) {
+    const SaveServices services{prompts, files, {"/program", "/documents"}};
+    sayWhereUnfinishedSavesLeftCopies(services, nullptr);
+    EXPECT_TRUE(prompts.records().empty()) << "nothing is said when there is nothing to find";
+
+    files.copies["/program"] = {"/program/.numvora-0000000000001234.old"};
+    files.copies["/documents"] = {"/documents/.numvora-0000000000005678.old"};
+    sayWhereUnfinishedSavesLeftCopies(services, nullptr);
+    ASSERT_EQ(prompts.records().size(), 1U);
+    EXPECT_EQ(prompts.records()[0].kind, Warning);
+    EXPECT_EQ(prompts.records()[0].title, kMessageBoxTitle);
+    EXPECT_EQ(prompts.records()[0].text,
+              kEarlierCopyKept + QStringLiteral("\r\n") +
+                  QDir::toNativeSeparators(QStringLiteral("/program/.numvora-0000000000001234.old")) +
+                  QStringLiteral("\r\n") +
+                  QDir::toNativeSeparators(QStringLiteral("/documents/.numvora-0000000000005678.old")));
 }
 
 }  // namespace

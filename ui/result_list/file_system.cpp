@@ -27,4 +27,8 @@ textio::WriteOutcome RealFileSystem::write(const std::filesystem::path& path, st
     return textio::writeFileAtomically(path, bytes);
 }
 
+std::vector<std::filesystem::path> RealFileSystem::unfinishedSaveCopies(const std::filesystem::path& folder) {
+    return textio::unfinishedSaveCopiesIn(folder);
+}
+
 }  // namespace numvora::ui

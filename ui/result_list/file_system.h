@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "textio/atomic_write.h"
 
@@ -18,6 +19,8 @@ public:
     // Whether a new file can be created in folder.
     virtual bool canCreateFilesIn(const std::filesystem::path& folder) = 0;
     virtual textio::WriteOutcome write(const std::filesystem::path& path, std::string_view bytes) = 0;
+    // The copies of old lists that unfinished saves left in folder.
+    virtual std::vector<std::filesystem::path> unfinishedSaveCopies(const std::filesystem::path& folder) = 0;
 
 protected:
     FileSystem() = default;
@@ -32,6 +35,7 @@ public:
     // Atomic where the folder allows it (a failed write leaves an existing
     // file as it was); see textio::writeFileAtomically.
     textio::WriteOutcome write(const std::filesystem::path& path, std::string_view bytes) override;
+    std::vector<std::filesystem::path> unfinishedSaveCopies(const std::filesystem::path& folder) override;
 };
 
 }  // namespace numvora::ui

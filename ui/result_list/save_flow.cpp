@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,7 +74,27 @@ QString replacementMessage(const QString& target, const textio::ReplacedCharacte
                .arg(replaced.count);
 }
 
+void sayWhereCopiesAre(const std::vector<std::filesystem::path>& copies, const SaveServices& services,
+                       QWidget* owner) {
+    QString message = kEarlierCopyKept;
+    for (const std::filesystem::path& copy : copies)
+        message +=
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(QString::fromStdU16String(copy.u16string()));
+    services.prompts.warning(owner, message, kMessageBoxTitle);
+}
+
 }  // namespace
+
+void sayWhereUnfinishedSavesLeftCopies(const SaveServices& services, QWidget* owner) {
+    std::vector<std::filesystem::path> copies =
+        services.fileSystem.unfinishedSaveCopies(toPath(services.folders.programFolder));
+    if (services.folders.documentsFolder != services.folders.programFolder) {
+        for (std::filesystem::path& copy :
+             services.fileSystem.unfinishedSaveCopies(toPath(services.folders.documentsFolder)))
+            copies.push_back(std::move(copy));
+    }
+    if (!copies.empty()) sayWhereCopiesAre(copies, services, owner);
+}
 
 SaveFolders SaveFolders::forThisProgram() {
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -109,13 +130,7 @@ bool offerToSave(const ResultLines& lines, const SaveServices& services, textio:
         }
 
         const textio::WriteOutcome written = services.fileSystem.write(toPath(target), bytes);
-        if (!written.earlierCopy.empty()) {
-            services.prompts.warning(
-                owner,
-                kEarlierCopyKept + QStringLiteral("\r\n") +
-                    QDir::toNativeSeparators(QString::fromStdU16String(written.earlierCopy.u16string())),
-                kMessageBoxTitle);
-        }
+        if (!written.earlierCopy.empty()) sayWhereCopiesAre({written.earlierCopy}, services, owner);
         if (written.ok) {
             if (replaced.count > 0)
                 services.prompts.warning(owner, replacementMessage(target, replaced), kMessageBoxTitle);

@@ -38,6 +38,10 @@ struct SaveServices {
     SaveFolders folders;
 };
 
+// Says where the copies of old lists are that saves which did not finish
+// left in the folders the save dialog opens in; nothing when there are none.
+void sayWhereUnfinishedSavesLeftCopies(const SaveServices& services, QWidget* owner);
+
 // Runs the whole flow for lines, its prompts owned by owner; returns whether
 // a file was written.
 bool offerToSave(const ResultLines& lines, const SaveServices& services, textio::Cp932Codec& codec,

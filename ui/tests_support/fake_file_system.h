@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ui/result_list/file_system.h"
 
@@ -25,6 +26,9 @@ public:
         written[path] = std::string(bytes);
         existing.insert(path);
         return {true, {}, {}};
+    }
+    std::vector<std::filesystem::path> unfinishedSaveCopies(const std::filesystem::path&) override {
+        return {};
     }
 };
 
