@@ -357,6 +357,50 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
     EXPECT_EQ(unwritable.status, 2);
 }
 
+// What Mac and Linux input methods type where code page 932 has a character
+// of its own is written as that character (the bytes glibc's iconv writes),
+// in the list and in a CSV's fields, with no "?" and no exit 2 for it; a
+// character without one still is "?", named, with exit 2.
+TEST(CheckCommand, Cp932OutputWritesItsOwnFormOfWhatOtherSystemsType) {
+    const std::string kTuKa =
+        "\x83\x63\x81\x5B\x83\x4A\x81\x5B\x83\x5A\x83\x8B\x83\x89\x81\x5B \x93\x8C\x8A\x43";
+    const std::string kError = "\x83\x47\x83\x89\x81\x5B";  // エラー
+    const CommandResult list =
+        runCommand({"--lenient", "--encoding", "cp932"},
+                   "090\u22121234\u22125678\r\n\u301C\u2016\u2014\u00A2\u00A3\u00AC\r\n");
+    EXPECT_EQ(list.out,
+              "090\x81\x7C"
+              "1234\x81\x7C"
+              "5678 \x81\xA8 " +
+                  kTuKa +
+                  "\r\n"
+                  "\x81\x60\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA \x81\xA8 " +
+                  kError + "\r\n");
+    EXPECT_EQ(list.err, "numvora-check: -:2: 数字を入力してください。\n");
+    EXPECT_EQ(list.status, 1);
+
+    const CommandResult csv =
+        runCommand({"--lenient", "--column", "電話", "--encoding", "cp932"},
+                   "名前,電話\r\n山田\u301C,090\u22121234\u22125678\r\n\u00A3\u00AC,09012345678\r\n");
+    EXPECT_EQ(csv.out,
+              "\x96\xBC\x91\x4F,\x93\x64\x98\x62,answer,number\r\n"
+              "\x8E\x52\x93\x63\x81\x60,090\x81\x7C"
+              "1234\x81\x7C"
+              "5678," +
+                  kTuKa +
+                  ",09012345678\r\n"
+                  "\x81\x92\x81\xCA,09012345678," +
+                  kTuKa + ",09012345678\r\n");
+    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.status, 0);
+
+    const CommandResult unholdable = runCommand({"--encoding", "cp932"}, "\u301C\u00E9\u2212\r\n");
+    EXPECT_EQ(unholdable.out, "\x81\x60?\x81\x7C \x81\xA8 " + kError + "\r\n");
+    EXPECT_NE(unholdable.err.find("-:1: U+00E9 cannot be written in code page 932"), std::string::npos)
+        << unholdable.err;
+    EXPECT_EQ(unholdable.status, 2);
+}
+
 // Input and output far larger than the command's pieces and buffers: no line
 // is lost, doubled or split where a piece ends.
 TEST(CheckCommand, LargeInputKeepsEveryLine) {
