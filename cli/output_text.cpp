@@ -129,6 +129,7 @@ std::streamsize EncodedRecordBuffer::xsputn(const char* s, std::streamsize n) {
 }
 
 int EncodedRecordBuffer::sync() {
+    if (!writeMark()) return -1;
     target_.flush();
     return target_ ? 0 : -1;
 }

@@ -44,10 +44,10 @@ private:
     std::string pending_;
 };
 
-// The records on their way out in a marked encoding: the mark before the
-// first byte, and, for UTF-16, the records (made in UTF-8, whole characters
-// by whole characters) in UTF-16 LE.  A write or flush that the target
-// refuses fails this stream too.
+// The records on their way out in a marked encoding: the mark at the first
+// write or flush, and, for UTF-16, the records (made in UTF-8, whole
+// characters by whole characters) in UTF-16 LE.  A write or flush that the
+// target refuses fails this stream too.
 class EncodedRecordBuffer final : public std::streambuf {
 public:
     EncodedRecordBuffer(std::ostream& target, OutputEncoding encoding);

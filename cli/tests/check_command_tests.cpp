@@ -199,6 +199,15 @@ TEST_F(CheckCommandFiles, MarkedEncodingsForExcelInEveryMode) {
         "\xEF\xBB\xBF"
         "02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\r\n\xF0\x9F\x98\x80 → エラー\r\n");
 
+    // The mark comes before anything about an input that is read: alone for
+    // an empty one, and first in a file that takes the messages too.
+    EXPECT_EQ(runCommand({"--encoding", "utf-16"}, "").out, "\xFF\xFE");
+    testing_support::PiecewiseSource in("0901\n");
+    std::ostringstream both;
+    EXPECT_EQ(runCheckCommand({"--encoding", "utf-8-bom"}, {in, both, both, both}), 1);
+    EXPECT_EQ(both.str(),
+              "\xEF\xBB\xBF"
+              "numvora-check: -:1: 11桁で入力してください。\n0901 → エラー\r\n");
     const std::string csv = write(
         "contacts.csv", "名前,電話\r\n山田〜,02046312345\r\n\"A, B\",0901234567\r\n鈴木,090-1234-5678\r\n");
     const std::vector<std::string> modes[] = {
