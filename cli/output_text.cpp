@@ -7,6 +7,53 @@
 #include "textio/utf8_boundary.h"
 
 namespace numvora::cli {
+namespace {
+
+// Appends the UTF-16 LE bytes of UTF-8 text, written into room for the
+// longest form (two bytes a byte) and cut to what was written.  A well-formed
+// character is decoded here, since records have one or two in every line;
+// anything else goes through the converter, which writes U+FFFD for it.
+void appendUtf16Bytes(std::string_view utf8, std::u16string& scratch, std::string& out) {
+    const auto* data = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t size = utf8.size();
+    std::size_t at = out.size();
+    out.resize(at + 2 * size);
+    const auto put = [&](char32_t unit) {
+        out[at++] = static_cast<char>(unit & 0xFF);
+        out[at++] = static_cast<char>(unit >> 8);
+    };
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            out[at++] = static_cast<char>(b);
+            out[at++] = '\0';
+            ++i;
+            continue;
+        }
+        std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (i + length > size || !textio::isWellFormedUtf8(utf8.substr(i, length), false)) {
+            // One byte at a time, so that the rest is decoded as it would be alone.
+            scratch.clear();
+            textio::appendUtf8AsUtf16(utf8.substr(i, 1), scratch);
+            for (const char16_t c : scratch) put(c);
+            ++i;
+            continue;
+        }
+        char32_t c = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (data[i + k] & 0x3F);
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+        i += length;
+    }
+    out.resize(at);
+}
+
+}  // namespace
 
 std::string textInEncoding(std::string_view utf8, OutputEncoding encoding, textio::Cp932Codec& codec) {
     if (encoding == OutputEncoding::Utf8) return std::string(utf8);
@@ -88,10 +135,8 @@ EncodedRecordBuffer::EncodedRecordBuffer(std::ostream& target, OutputEncoding en
 
 EncodedRecordBuffer::~EncodedRecordBuffer() {
     if (pending_.empty()) return;
-    text_.clear();
-    textio::appendUtf8AsUtf16(pending_, text_);
     bytes_.clear();
-    textio::appendUtf16AsLittleEndianBytes(text_, bytes_);
+    appendUtf16Bytes(pending_, text_, bytes_);
     target_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     target_.flush();
 }
@@ -119,11 +164,9 @@ std::streamsize EncodedRecordBuffer::xsputn(const char* s, std::streamsize n) {
     }
     pending_.append(s, static_cast<std::size_t>(n));
     const std::size_t whole = textio::wholeUtf8Length(pending_);
-    text_.clear();
-    textio::appendUtf8AsUtf16(std::string_view(pending_).substr(0, whole), text_);
-    pending_.erase(0, whole);
     bytes_.clear();
-    textio::appendUtf16AsLittleEndianBytes(text_, bytes_);
+    appendUtf16Bytes(std::string_view(pending_).substr(0, whole), text_, bytes_);
+    pending_.erase(0, whole);
     target_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     return target_ ? n : 0;
 }
