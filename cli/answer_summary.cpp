@@ -75,7 +75,7 @@ std::string AnswerSummary::render(OutputFormat format, OutputEncoding encoding,
     const std::uint64_t total = std::accumulate(counts_.begin(), counts_.end(), errors_);
     rows.push_back({std::u16string(kTotal), total});
 
-    const std::u16string_view lineEnd = encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
+    const std::u16string_view lineEnd = lineEndOf(encoding).text;
     std::u16string text;
     if (csv) {
         text.append(u"answer,count").append(lineEnd);
@@ -94,7 +94,7 @@ std::string AnswerSummary::render(OutputFormat format, OutputEncoding encoding,
         }
     }
     std::string bytes;
-    if (encoding == OutputEncoding::Utf8) {
+    if (recordBytesOf(encoding) == textio::TextEncoding::Utf8) {
         textio::appendUtf16AsUtf8(text, bytes);
     } else if (codec.encode(text, bytes)) {
         throw std::logic_error("an answer cannot be written in code page 932");

@@ -11,6 +11,7 @@
 
 #include "cli/check_session.h"
 #include "cli/csv_checker.h"
+#include "cli/output_text.h"
 #include "cli/program_name.h"
 #include "cli/record_writer.h"
 #include "numvora_version.h"
@@ -28,8 +29,8 @@ constexpr std::string_view kHelp =
     "UTF-16 byte-order mark says, else UTF-8 when valid, else code page 932.\n"
     "\n"
     "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
-    "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
-    "                    with CR LF: the bytes of the desktop program's saved list\n"
+    "  --encoding utf-8|utf-8-bom|utf-16|cp932  write UTF-8 with LF (default); with\n"
+    "                    CR LF: UTF-8 or UTF-16 LE marked, or the saved list's cp932\n"
     "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
     "  --lenient         read each line as numbers are written (090-1234-5678,\n"
     "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
@@ -83,6 +84,14 @@ char16_t delimiterOption(const std::string& value) {
     throw UsageError("unknown delimiter '" + value + "' (, or tab or ;)");
 }
 
+OutputEncoding encodingOption(const std::string& value) {
+    if (value == "utf-8") return OutputEncoding::Utf8;
+    if (value == "utf-8-bom") return OutputEncoding::Utf8WithMark;
+    if (value == "utf-16") return OutputEncoding::Utf16;
+    if (value == "cp932") return OutputEncoding::Cp932;
+    throw UsageError("unknown encoding '" + value + "' (utf-8, utf-8-bom, utf-16 or cp932)");
+}
+
 CommandOptions parseOptions(const std::vector<std::string>& args) {
     CommandOptions options;
     bool onlyFiles = false;
@@ -116,14 +125,7 @@ CommandOptions parseOptions(const std::vector<std::string>& args) {
         } else if (is("--delimiter")) {
             delimiter = delimiterOption(optionValue(args, i, "--delimiter"));
         } else if (is("--encoding")) {
-            const std::string value = optionValue(args, i, "--encoding");
-            if (value == "utf-8") {
-                options.encoding = OutputEncoding::Utf8;
-            } else if (value == "cp932") {
-                options.encoding = OutputEncoding::Cp932;
-            } else {
-                throw UsageError("unknown encoding '" + value + "' (utf-8 or cp932)");
-            }
+            options.encoding = encodingOption(optionValue(args, i, "--encoding"));
         } else if (is("--input-encoding")) {
             const std::string value = optionValue(args, i, "--input-encoding");
             if (value == "auto") {
@@ -210,7 +212,18 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
 }  // namespace
 
 int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& streams) {
-    const int status = runCommand(args, streams);
+    const OutputEncoding encoding = outputEncodingOf(args);
+    int status = 0;
+    if (byteOrderMarkOf(encoding).empty()) {
+        status = runCommand(args, streams);
+    } else {
+        // The records get their mark, and UTF-16 its form, on their way out;
+        // the help is text for people, as in every encoding.
+        EncodedRecordBuffer buffer(streams.out, encoding);
+        std::ostream records(&buffer);
+        status = runCommand(args, {streams.in, records, streams.help, streams.err, streams.outputIdentity,
+                                   streams.inIdentity, streams.checkThreads});
+    }
     // A message that could not be written fails the command, as it does for
     // coreutils' streams; there is nowhere left to say so.
     streams.err.flush();

@@ -100,6 +100,9 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& sour
         checker_.flush();
         return;
     }
+    // A marked encoding's mark goes out before anything about an input that
+    // is read (an empty output), so that "> all.txt 2>&1" starts with it too.
+    writeRecordBytes(streams_.out, {});
     checker_.startInput(name, 0);
     try {
         if (csv_) {

@@ -37,7 +37,7 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       diagnostics_(diagnostics),
       codec_(codec),
       summary_(summary),
-      utf8Out_(options.encoding == OutputEncoding::Utf8),
+      utf8Out_(recordBytesOf(options.encoding) == textio::TextEncoding::Utf8),
       columnName_(utf16(csv_.column.given)),
       columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0),
       tails_(recordTails(OutputFormat::Csv, options.encoding,
@@ -99,7 +99,7 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     }
     put(part.fieldCount() > 0 ? u",answer" : u"answer");
     if (options_.lenient) put(u",number");
-    put(options_.encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n");
+    put(lineEndOf(options_.encoding).text);
     writeRow(part.firstLine);
 }
 
@@ -204,7 +204,7 @@ void CsvChecker::put(std::u16string_view text) {
         row_.append(text);
         return;
     }
-    textio::appendEncoded(text, OutputEncoding::Utf8, codec_, out_);
+    textio::appendEncoded(text, textio::TextEncoding::Utf8, codec_, out_);
 }
 
 void CsvChecker::put(char16_t asciiCharacter) {
@@ -218,7 +218,7 @@ void CsvChecker::put(char16_t asciiCharacter) {
 // Encodes what row_ gathered onto the output.
 void CsvChecker::writeRow(std::size_t line) {
     if (utf8Out_) return;
-    if (const auto first = textio::appendEncoded(row_, OutputEncoding::Cp932, codec_, out_)) {
+    if (const auto first = textio::appendEncoded(row_, textio::TextEncoding::Cp932, codec_, out_)) {
         diagnostics_.reportAtLine(
             inputName_, line,
             textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
@@ -234,7 +234,7 @@ void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterField
         const auto digits = classify::checkedDigits(read_);
         out_.append(digits.data(), digits.size());
     }
-    out_.append(options_.encoding == OutputEncoding::Utf8 ? "\n" : "\r\n");
+    out_.append(lineEndOf(options_.encoding).bytes);
 }
 
 void CsvChecker::flushWhenFull() {

@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::size_t kFlushSize = std::size_t{1} << 19;
 
-std::u16string_view lineEndOf(OutputEncoding encoding) {
-    return encoding == OutputEncoding::Utf8 ? u"\n" : u"\r\n";
-}
-
 }  // namespace
 
 bool needsCsvQuotes(std::u16string_view field) {
@@ -40,28 +36,29 @@ std::u16string csvField(std::u16string_view field) {
 }
 
 std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding encoding) {
-    return classify::answerText(classify::answerOf(answer), lineEndOf(encoding));
+    return classify::answerText(classify::answerOf(answer), lineEndOf(encoding).text);
 }
 
 textio::AnswerBytes recordTails(OutputFormat format, OutputEncoding encoding, NumberColumn numberColumn,
                                 textio::Cp932Codec& codec) {
-    const std::u16string_view lineEnd = lineEndOf(encoding);
-    if (format == OutputFormat::List) return {classify::resultLineTails(lineEnd), encoding, codec};
+    const std::u16string_view lineEnd = lineEndOf(encoding).text;
+    if (format == OutputFormat::List)
+        return {classify::resultLineTails(lineEnd), recordBytesOf(encoding), codec};
     std::array<std::u16string, classify::kAnswerCount> tails;
     for (std::size_t answer = 0; answer < tails.size(); ++answer) {
         tails[answer].append(u",").append(
             csvField(classify::answerText(static_cast<classify::Answer>(answer), lineEnd)));
         tails[answer].append(numberColumn == NumberColumn::With ? u"," : lineEnd);
     }
-    return {tails, encoding, codec};
+    return {tails, recordBytesOf(encoding), codec};
 }
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,
                            std::ostream& out, NumberColumn numberColumn, CsvHeader header)
     : format_(format),
-      encoding_(encoding),
+      bytes_(recordBytesOf(encoding)),
       numberColumn_(format == OutputFormat::Csv && numberColumn == NumberColumn::With),
-      lineEnd_(encoding == OutputEncoding::Utf8 ? "\n" : "\r\n"),
+      lineEnd_(lineEndOf(encoding).bytes),
       codec_(codec),
       out_(out),
       tails_(
@@ -70,7 +67,7 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
     buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     if (format_ == OutputFormat::Csv && header == CsvHeader::With) {
         std::u16string row(numberColumn_ ? u"line,answer,number" : u"line,answer");
-        row.append(lineEndOf(encoding_));
+        row.append(lineEndOf(encoding).text);
         appendLine(row);
     }
 }
@@ -102,7 +99,7 @@ void RecordWriter::appendTail(classify::Answer answer) {
 
 std::optional<char32_t> RecordWriter::appendLine(std::u16string_view line) {
     scratch_.clear();
-    const auto first = textio::appendEncoded(line, encoding_, codec_, scratch_);
+    const auto first = textio::appendEncoded(line, bytes_, codec_, scratch_);
     append(scratch_);
     if (!first) return std::nullopt;
     return first->character;

@@ -13,15 +13,12 @@
 
 #include "classify/caption_code.h"
 #include "classify/result_line.h"
+#include "cli/output_encoding.h"
 #include "textio/line_reader.h"
 #include "textio/result_file.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
-
-// Utf8: LF line ends, also inside the two-line caption; Cp932: CR LF line
-// ends, the bytes of the desktop program's saved list.
-using OutputEncoding = textio::TextEncoding;
 
 enum class OutputFormat {
     List,  // LINE → ANSWER
@@ -104,7 +101,7 @@ private:
     void appendTail(classify::Answer answer);
 
     OutputFormat format_;
-    OutputEncoding encoding_;
+    textio::TextEncoding bytes_;  // the records' form
     bool numberColumn_;
     std::string_view lineEnd_;  // after the number, where the tails end before it
     textio::Cp932Codec& codec_;

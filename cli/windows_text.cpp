@@ -53,7 +53,7 @@ bool isConsole(HANDLE handle) {
 
 StandardHandleSink::StandardHandleSink(HANDLE handle, OutputEncoding encoding)
     : handle_(handle), console_(isConsole(handle)), encoding_(encoding) {
-    if (!console_ && encoding == OutputEncoding::Cp932) codec_ = textio::makeCp932Codec();
+    if (!console_ && encoding != OutputEncoding::Utf8) codec_ = textio::makeCp932Codec();
 }
 
 bool StandardHandleSink::write(std::string_view utf8) {
@@ -63,7 +63,7 @@ bool StandardHandleSink::write(std::string_view utf8) {
         textio::appendUtf8AsUtf16(utf8, text);
         return writeToConsole(handle_, text);
     }
-    if (!codec_) return writeBytes(utf8);
+    if (encoding_ == OutputEncoding::Utf8) return writeBytes(utf8);
     return writeBytes(textInEncoding(utf8, encoding_, *codec_));
 }
 

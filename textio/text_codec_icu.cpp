@@ -2,7 +2,9 @@
 // page 932 (81 60 is U+FF5E, 87 40 is U+2460, 5C is U+005C) except for three
 // control codes that IBM's table swaps (1A, 1C, 7F).  Bytes below 80 are
 // therefore never given to ICU: they are ASCII in code page 932, and skipping
-// the converter for them is also what makes plain number files fast.
+// the converter for them is also what makes plain number files fast.  Nor are
+// the characters of cp932_equivalents.h, which ICU's table leaves out or
+// maps only with fallbacks, which stay off.
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "textio/cp932_equivalents.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
 
@@ -134,8 +137,15 @@ public:
                 out.push_back(windowsOnlyByte(text[i++]));
                 continue;
             }
+            if (const Cp932Equivalent* equivalent = cp932EquivalentOf(text[i])) {
+                appendCp932Bytes(*equivalent, out);
+                ++i;
+                continue;
+            }
             std::size_t end = i;
-            while (end < size && text[end] >= 0x80 && !isWindowsOnlyCharacter(text[end])) ++end;
+            while (end < size && text[end] >= 0x80 && !isWindowsOnlyCharacter(text[end]) &&
+                   cp932EquivalentOf(text[end]) == nullptr)
+                ++end;
             if (auto failure = encodeRun(text.substr(i, end - i), out)) {
                 failure->position += i;
                 return failure;

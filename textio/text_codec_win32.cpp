@@ -4,7 +4,9 @@
 // Both directions are asked to fail rather than guess: decoding with
 // MB_ERR_INVALID_CHARS, encoding with WC_NO_BEST_FIT_CHARS and the
 // used-default report, so that an unmappable character is found and named
-// instead of turning silently into '?' or a look-alike.
+// instead of turning silently into '?' or a look-alike.  The few characters
+// that other systems type where code page 932 has its own (cp932_equivalents.h)
+// are written from that table before the platform's conversion, as on Linux.
 #include <windows.h>
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/cp932_equivalents.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
 
@@ -138,6 +141,23 @@ std::optional<EncodeFailure> encodeByCharacter(std::u16string_view text, std::si
     return std::nullopt;
 }
 
+// Appends the bytes of text, which starts at offset in the text given to
+// encode, in pieces that the platform converts.
+std::optional<EncodeFailure> encodeByPlatform(std::u16string_view text, std::size_t offset,
+                                              std::string& out) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = begin + kPieceSize < text.size() ? begin + kPieceSize : text.size();
+        if (end < text.size() && isLowSurrogate(text[end])) --end;  // keep a pair together
+        const std::u16string_view piece = text.substr(begin, end - begin);
+        if (!tryEncode(piece, out)) {
+            if (auto failure = encodeByCharacter(piece, offset + begin, out)) return failure;
+        }
+        begin = end;
+    }
+    return std::nullopt;
+}
+
 class Win32Cp932Codec final : public Cp932Codec {
 public:
     void decode(std::string_view bytes, std::u16string& out) override {
@@ -150,18 +170,18 @@ public:
         }
     }
 
+    // The characters of cp932_equivalents.h are written from the table; the
+    // platform converts the text between them.
     std::optional<EncodeFailure> encode(std::u16string_view text, std::string& out) override {
         std::size_t begin = 0;
-        while (begin < text.size()) {
-            std::size_t end = begin + kPieceSize < text.size() ? begin + kPieceSize : text.size();
-            if (end < text.size() && isLowSurrogate(text[end])) --end;  // keep a pair together
-            const std::u16string_view piece = text.substr(begin, end - begin);
-            if (!tryEncode(piece, out)) {
-                if (auto failure = encodeByCharacter(piece, begin, out)) return failure;
-            }
-            begin = end;
+        while (true) {
+            std::size_t end = begin;
+            while (end < text.size() && cp932EquivalentOf(text[end]) == nullptr) ++end;
+            if (auto failure = encodeByPlatform(text.substr(begin, end - begin), begin, out)) return failure;
+            if (end == text.size()) return std::nullopt;
+            appendCp932Bytes(*cp932EquivalentOf(text[end]), out);
+            begin = end + 1;
         }
-        return std::nullopt;
     }
 };
 

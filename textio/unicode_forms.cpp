@@ -120,6 +120,15 @@ void appendUtf16BytesAsUtf16(std::string_view bytes, bool bigEndian, std::u16str
     if (bytes.size() % 2 != 0) out.push_back(kReplacement);
 }
 
+void appendUtf16AsLittleEndianBytes(std::u16string_view text, std::string& out) {
+    std::size_t at = out.size();
+    out.resize(at + 2 * text.size());
+    for (const char16_t c : text) {
+        out[at++] = static_cast<char>(c & 0xFF);
+        out[at++] = static_cast<char>(c >> 8);
+    }
+}
+
 void appendUtf16AsUtf8(std::u16string_view text, std::string& out) {
     const std::size_t size = text.size();
     // Written into room for the longest form (three bytes a unit), then cut

@@ -37,6 +37,9 @@ bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd);
 // Appends the text of UTF-16 bytes; an odd last byte becomes U+FFFD.
 void appendUtf16BytesAsUtf16(std::string_view bytes, bool bigEndian, std::u16string& out);
 
+// Appends the bytes of text in UTF-16 LE, as it is (no mark).
+void appendUtf16AsLittleEndianBytes(std::u16string_view text, std::string& out);
+
 // Appends the UTF-8 form of text; an unpaired surrogate becomes U+FFFD.
 void appendUtf16AsUtf8(std::u16string_view text, std::string& out);
 

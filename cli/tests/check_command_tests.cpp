@@ -16,6 +16,7 @@
 #include "tests/support/reference_result_list.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/input_file.h"
+#include "textio/unicode_forms.h"
 
 namespace numvora::cli {
 namespace {
@@ -155,6 +156,89 @@ TEST_F(CheckCommandFiles, AnUnreadableFileIsReportedAndTheNextOneStillChecked) {
     EXPECT_EQ(r.status, 2);
 }
 
+std::string littleEndian(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+// UTF-16 LE bytes of UTF-8 text, with every LF made CR LF.
+std::string utf16WithCrLf(std::string_view utf8) {
+    std::u16string text;
+    textio::appendUtf8AsUtf16(utf8, text);
+    std::string bytes;
+    for (const char16_t c : text) {
+        if (c == u'\n') bytes.append("\r\0", 2);
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// What Excel opens as it was written: UTF-8 with its mark and UTF-16 LE
+// with its mark, CR LF throughout (the two-line caption's break too), in
+// every mode, the mark once at the start however many inputs there are.
+TEST_F(CheckCommandFiles, MarkedEncodingsForExcelInEveryMode) {
+    const CommandResult utf16 = runCommand({"--encoding", "utf-16"}, "02046312345\n\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(utf16.out,
+              littleEndian(u"\uFEFF02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\r\n"
+                           u"\U0001F600 → エラー\r\n"));
+    EXPECT_EQ(
+        runCommand({"--encoding=utf-8-bom"}, "02046312345\n\xF0\x9F\x98\x80\n").out,
+        "\xEF\xBB\xBF"
+        "02046312345 → 東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\r\n\xF0\x9F\x98\x80 → エラー\r\n");
+
+    // The mark comes before anything about an input that is read: alone for
+    // an empty one, and first in a file that takes the messages too.
+    EXPECT_EQ(runCommand({"--encoding", "utf-16"}, "").out, "\xFF\xFE");
+    testing_support::PiecewiseSource in("0901\n");
+    std::ostringstream both;
+    EXPECT_EQ(runCheckCommand({"--encoding", "utf-8-bom"}, {in, both, both, both}), 1);
+    EXPECT_EQ(both.str(),
+              "\xEF\xBB\xBF"
+              "numvora-check: -:1: 11桁で入力してください。\n0901 → エラー\r\n");
+    const std::string csv = write(
+        "contacts.csv", "名前,電話\r\n山田〜,02046312345\r\n\"A, B\",0901234567\r\n鈴木,090-1234-5678\r\n");
+    const std::vector<std::string> modes[] = {
+        {},
+        {"--format", "csv"},
+        {"--lenient", "--format", "csv"},
+        {"--column", "電話"},
+        {"--lenient", "--column", "2"},
+        {"--summary"},
+        {"--summary", "--format", "csv", "--column", "電話"},
+    };
+    for (const auto& mode : modes) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {csv, csv});
+        args.insert(args.end(), {"--encoding", "utf-8"});
+        const CommandResult utf8 = runCommand(args);
+        ASSERT_FALSE(utf8.out.empty()) << testing::PrintToString(mode);
+        args.back() = "utf-8-bom";
+        const CommandResult marked = runCommand(args);
+        args.back() = "utf-16";
+        const CommandResult unicode = runCommand(args);
+        EXPECT_EQ(marked.out, "\xEF\xBB\xBF" + withCrLf(utf8.out)) << testing::PrintToString(mode);
+        EXPECT_TRUE(unicode.out == "\xFF\xFE" + utf16WithCrLf(utf8.out)) << testing::PrintToString(mode);
+        for (const CommandResult* r : {&marked, &unicode}) {
+            EXPECT_EQ(r->err, utf8.err);
+            EXPECT_EQ(r->status, utf8.status);
+        }
+    }
+}
+
 // An input that fails in the middle of a line too long to hold: that line's
 // record is ended as it stands, and the next input starts a record of its own.
 TEST_F(CheckCommandFiles, AReadFailureInsideALongLineEndsItsRecord) {
@@ -194,6 +278,9 @@ TEST(CheckCommand, ExitStatusAndArgumentErrors) {
         {{"--format"}, "09012345678", 2, "numvora-check: option --format needs a value"},
         {{"--verbose"}, "09012345678", 2, "numvora-check: unknown option '--verbose'"},
         {{"--", "--help"}, "", 2, "numvora-check: --help: No such file or directory"},
+        // Nothing checked, nothing written: not even a mark (so "f >> f" adds none to f).
+        {{"--encoding", "utf-16", "--", "--help"}, "", 2, "numvora-check: --help: No such file or directory"},
+        {{"--encoding", "utf-16le"}, "09012345678", 2, "numvora-check: unknown encoding 'utf-16le'"},
     };
     for (const auto& c : cases) {
         const CommandResult r = runCommand(c.args, c.input);
@@ -217,6 +304,8 @@ TEST(CheckCommand, OutputEncodingOfTheArguments) {
         {{"a.txt", "--encoding", "cp932", "-"}, OutputEncoding::Cp932},
         {{"--encoding=cp932", "--help"}, OutputEncoding::Cp932},
         {{"--encoding", "cp932", "--encoding", "utf-8"}, OutputEncoding::Utf8},
+        {{"--encoding=utf-8-bom"}, OutputEncoding::Utf8WithMark},
+        {{"--encoding", "utf-16", "--summary"}, OutputEncoding::Utf16},
         {{"--", "--encoding=cp932"}, OutputEncoding::Utf8},  // a file's name
         // Arguments that cannot be read choose nothing.
         {{"--encoding", "cp932", "--verbose"}, OutputEncoding::Utf8},
@@ -229,9 +318,9 @@ TEST(CheckCommand, OutputEncodingOfTheArguments) {
 TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     const CommandResult r = runCommand({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* word :
-         {"--encoding", "utf-8", "cp932", "--input-encoding", "auto", "--format", "list", "csv", "--column",
-          "--no-header", "--delimiter", "--summary", "--version", "FILE:N: MESSAGE", "Exit"}) {
+    for (const char* word : {"--encoding", "utf-8", "utf-8-bom", "utf-16", "cp932", "--input-encoding",
+                             "auto", "--format", "list", "csv", "--column", "--no-header", "--delimiter",
+                             "--summary", "--version", "FILE:N: MESSAGE", "Exit"}) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
     std::istringstream lines(r.out);
@@ -379,6 +468,50 @@ TEST(CheckCommand, LinesTooLongOrUnwritableAreReported) {
     EXPECT_NE(unwritable.err.find("-:1: U+1F600 cannot be written in code page 932"), std::string::npos)
         << unwritable.err;
     EXPECT_EQ(unwritable.status, 2);
+}
+
+// What Mac and Linux input methods type where code page 932 has a character
+// of its own is written as that character (the bytes glibc's iconv writes),
+// in the list and in a CSV's fields, with no "?" and no exit 2 for it; a
+// character without one still is "?", named, with exit 2.
+TEST(CheckCommand, Cp932OutputWritesItsOwnFormOfWhatOtherSystemsType) {
+    const std::string kTuKa =
+        "\x83\x63\x81\x5B\x83\x4A\x81\x5B\x83\x5A\x83\x8B\x83\x89\x81\x5B \x93\x8C\x8A\x43";
+    const std::string kError = "\x83\x47\x83\x89\x81\x5B";  // エラー
+    const CommandResult list =
+        runCommand({"--lenient", "--encoding", "cp932"},
+                   "090\u22121234\u22125678\r\n\u301C\u2016\u2014\u00A2\u00A3\u00AC\r\n");
+    EXPECT_EQ(list.out,
+              "090\x81\x7C"
+              "1234\x81\x7C"
+              "5678 \x81\xA8 " +
+                  kTuKa +
+                  "\r\n"
+                  "\x81\x60\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA \x81\xA8 " +
+                  kError + "\r\n");
+    EXPECT_EQ(list.err, "numvora-check: -:2: 数字を入力してください。\n");
+    EXPECT_EQ(list.status, 1);
+
+    const CommandResult csv =
+        runCommand({"--lenient", "--column", "電話", "--encoding", "cp932"},
+                   "名前,電話\r\n山田\u301C,090\u22121234\u22125678\r\n\u00A3\u00AC,09012345678\r\n");
+    EXPECT_EQ(csv.out,
+              "\x96\xBC\x91\x4F,\x93\x64\x98\x62,answer,number\r\n"
+              "\x8E\x52\x93\x63\x81\x60,090\x81\x7C"
+              "1234\x81\x7C"
+              "5678," +
+                  kTuKa +
+                  ",09012345678\r\n"
+                  "\x81\x92\x81\xCA,09012345678," +
+                  kTuKa + ",09012345678\r\n");
+    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.status, 0);
+
+    const CommandResult unholdable = runCommand({"--encoding", "cp932"}, "\u301C\u00E9\u2212\r\n");
+    EXPECT_EQ(unholdable.out, "\x81\x60?\x81\x7C \x81\xA8 " + kError + "\r\n");
+    EXPECT_NE(unholdable.err.find("-:1: U+00E9 cannot be written in code page 932"), std::string::npos)
+        << unholdable.err;
+    EXPECT_EQ(unholdable.status, 2);
 }
 
 // Input and output far larger than the command's pieces and buffers: no line

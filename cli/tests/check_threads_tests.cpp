@@ -113,6 +113,8 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
         {"--encoding", "cp932"},
         {"--format", "csv", "--encoding", "cp932"},
         {"--lenient", "--format", "csv"},
+        {"--encoding", "utf-16"},
+        {"--format", "csv", "--encoding", "utf-8-bom"},
     };
     for (const auto& input : inputs) {
         for (const auto& option : options) {
@@ -257,6 +259,7 @@ TEST(CsvThreads, EachStreamIsTheOneThreadOutputByteForByte) {
         {"--column", "2", "--lenient", "--encoding", "cp932"},
         {"--column", "tel", "--summary"},
         {"--column", "3", "--no-header", "--summary", "--format", "csv"},
+        {"--column", "tel", "--lenient", "--encoding", "utf-16"},
     };
     for (const auto& input : inputs) {
         for (const auto& sizes :

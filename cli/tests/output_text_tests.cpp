@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,9 @@ TEST(OutputText, TextForPeopleInTheRecordsEncoding) {
         // UTF-16 units) are not, and each becomes one "?".
         {"～①é한😀\n\n", OutputEncoding::Cp932, "\x81\x60\x87\x40???\r\n\r\n"},
         {"", OutputEncoding::Cp932, ""},
+        // The marked encodings: CR LF, and no mark (that starts the records).
+        {"番号é😀\n", OutputEncoding::Utf8WithMark, "番号é😀\r\n"},
+        {"a番😀\n", OutputEncoding::Utf16, std::string_view("a\0\x6A\x75\x3D\xD8\x00\xDE\r\0\n\0", 12)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(textInEncoding(c.utf8, c.encoding, *codec), c.bytes) << c.utf8;
@@ -51,6 +56,16 @@ TEST(OutputText, RecordsAsTextWhereverAPieceEnds) {
     } cases[] = {
         {OutputEncoding::Cp932, "0 \x81\xA8 \x93\x8C\x8A\x43\r\n\x93\x8C\r\n", u"0 → 東海\r\n東\r\n"},
         {OutputEncoding::Utf8, "0 → 東海\n😀\n", u"0 → 東海\n😀\n"},
+        // A marked encoding's mark is not shown; a U+FEFF after it is.
+        {OutputEncoding::Utf8WithMark,
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "0 → 東\r\n",
+         u"\uFEFF0 → 東\r\n"},
+        {OutputEncoding::Utf16,
+         std::string_view("\xFF\xFE"
+                          "0\0\x92\x21\x71\x67\x3D\xD8\x00\xDE\r\0\n\0",
+                          16),
+         u"0→東😀\r\n"},
     };
     for (const auto& c : cases) {
         for (std::size_t size = 1; size <= c.bytes.size(); ++size) {
@@ -68,6 +83,47 @@ TEST(OutputText, RecordsAsTextWhereverAPieceEnds) {
     // A character never finished is shown as one replacement character.
     text.finish(out);
     EXPECT_EQ(out, u"a東\uFFFD");
+}
+
+// The records, made in UTF-8, as they leave in a marked encoding, written in
+// pieces of every size: the mark once, then every character whole.
+TEST(OutputText, RecordsLeaveWithTheMarkAndInUtf16) {
+    const std::string_view records = "0 → 東海\r\n😀,\"a\"\r\n";
+    const struct {
+        OutputEncoding encoding;
+        std::string bytes;
+    } cases[] = {
+        {OutputEncoding::Utf8WithMark, "\xEF\xBB\xBF" + std::string(records)},
+        {OutputEncoding::Utf16,
+         std::string("\xFF\xFE"
+                     "0\0 \0\x92\x21 \0\x71\x67\x77\x6D\r\0\n\0\x3D\xD8\x00\xDE,\0\"\0a\0\"\0\r\0\n\0",
+                     34)},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t size = 1; size <= records.size(); ++size) {
+            std::ostringstream target;
+            {
+                EncodedRecordBuffer buffer(target, c.encoding);
+                std::ostream out(&buffer);
+                for (std::size_t at = 0; at < records.size(); at += size) out << records.substr(at, size);
+                out.flush();
+                EXPECT_TRUE(out.good());
+            }
+            EXPECT_EQ(target.str(), c.bytes) << "pieces of " << size;
+        }
+        // Nothing written, not even the mark.
+        std::ostringstream target;
+        { EncodedRecordBuffer buffer(target, c.encoding); }
+        EXPECT_EQ(target.str(), "");
+        // A target that refuses the bytes fails the records' stream.
+        std::ostringstream refusing;
+        refusing.setstate(std::ios::badbit);
+        EncodedRecordBuffer buffer(refusing, c.encoding);
+        std::ostream out(&buffer);
+        out << records;
+        out.flush();
+        EXPECT_FALSE(out.good());
+    }
 }
 
 }  // namespace

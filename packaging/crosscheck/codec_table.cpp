@@ -1,7 +1,8 @@
 // Writes how this build's code page 932 codec treats every input that can
 // differ between platforms: every one- and two-byte sequence and a set of
 // three-byte ones (decoding), and every character of the Basic Multilingual
-// Plane between two ASCII letters plus a few surrogate cases (encoding), and
+// Plane between two ASCII letters plus a few surrogate cases and the
+// characters written as code page 932's own forms in runs (encoding), and
 // long inputs around the sizes at which a converter may work in pieces.  The
 // Linux and Windows builds must write identical tables.
 //
@@ -79,7 +80,9 @@ std::string longEncodeLine(numvora::textio::Cp932Codec& codec, const std::string
         line += " fails at " + std::to_string(failure->position) + " on U+";
         appendHex(line, static_cast<unsigned>(failure->character), 4);
     } else {
-        line += ' ' + std::to_string(bytes.size()) + " bytes";
+        std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+        for (const char b : bytes) hash = (hash ^ static_cast<unsigned char>(b)) * 1099511628211ULL;
+        line += ' ' + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
     }
     return line + '\n';
 }
@@ -104,6 +107,14 @@ std::string longCases(numvora::textio::Cp932Codec& codec) {
 
     std::u16string text(3 * kMiB, u'\u3042');
     table += longEncodeLine(codec, "long text", text);
+    // Characters written from code page 932's own forms, on either side of
+    // where a converter's pieces may end.
+    std::u16string ownForms = text;
+    for (const std::size_t at : {std::size_t{0}, kMiB - 1, kMiB, kMiB + 1, 2 * kMiB, 3 * kMiB - 1})
+        ownForms[at] = at % 2 == 0 ? u'\u301C' : u'\u2212';
+    table += longEncodeLine(codec, "long text with own forms", ownForms);
+    ownForms[kMiB + 2] = u'\u00A5';
+    table += longEncodeLine(codec, "long text with own forms, unencodable after them", ownForms);
     text[2 * kMiB + 5] = u'\u00e9';
     table += longEncodeLine(codec, "long text, unencodable late", text);
     text[kMiB - 1] = char16_t{0xD83D};
@@ -140,6 +151,15 @@ int main(int argc, char** argv) {
         if (c >= 0xD800 && c < 0xE000) continue;
         table += encodeLine(*codec, std::u16string{u'a', static_cast<char16_t>(c), u'b'});
     }
+    // What other systems type where code page 932 has a character of its
+    // own, in runs, amid kana, kanji and Windows-only characters, and before
+    // a character with no bytes.
+    table += encodeLine(*codec, u"\u301C\u2212\u2016\u2014\u00A2\u00A3\u00AC");
+    table += encodeLine(*codec,
+                        u"\u5C71\u7530\u301C090\u22121234\u2212"
+                        "5678\u3042\u2016\u2014\uF8F0\u00A2\u0080\u00A3\u00AC");
+    table += encodeLine(*codec, u"\u301C\u00A5\u2212");
+    table += encodeLine(*codec, u"\u2212\U0001F600");
     table += encodeLine(*codec, u"x\U0001F600y");
     table += encodeLine(*codec, std::u16string{u'a', char16_t{0xD800}, u'b'});
     table += encodeLine(*codec, std::u16string{u'a', char16_t{0xDC00}, u'b'});

@@ -64,6 +64,62 @@ TEST(Cp932Codec, EncodesToTheBytesWindowsWrites) {
     }
 }
 
+// The characters that Mac and Linux input methods type where code page 932
+// has its own: written as that character, the bytes glibc's iconv writes
+// (and Python's cp932 codec, which refuses only U+2014), and read back as
+// Windows reads those bytes.
+TEST(Cp932Codec, WritesCodePage932sOwnFormOfWhatOtherSystemsType) {
+    const struct {
+        std::u16string text;
+        std::string bytes;
+        std::u16string readBack;
+    } cases[] = {
+        {u"\u301C", "\x81\x60", u"\uFF5E"},  // wave dash
+        {u"\u2212", "\x81\x7C", u"\uFF0D"},  // minus sign
+        {u"\u2016", "\x81\x61", u"\u2225"},  // double vertical line
+        {u"\u2014", "\x81\x5C", u"\u2015"},  // em dash
+        {u"\u00A2", "\x81\x91", u"\uFFE0"},  // cent sign
+        {u"\u00A3", "\x81\x92", u"\uFFE1"},  // pound sign
+        {u"\u00AC", "\x81\xCA", u"\uFFE2"},  // not sign
+        // Amid text of every kind, and beside Windows' own forms.
+        {u"a\u301C\u3042\u2212\u2016\u00A2\u00A3\u00AC\u2015b",
+         "a\x81\x60\x82\xA0\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\x81\x5C"
+         "b",
+         u"a\uFF5E\u3042\uFF0D\u2225\uFFE0\uFFE1\uFFE2\u2015b"},
+        {u"090\u22121234\u22125678\u301C\uFF5E",
+         "090\x81\x7C"
+         "1234\x81\x7C"
+         "5678\x81\x60\x81\x60",
+         u"090\uFF0D1234\uFF0D5678\uFF5E\uFF5E"},
+        {u"\u2014\u2014\uF8F0\u2014\u0080", "\x81\x5C\x81\x5C\xA0\x81\x5C\x80",
+         u"\u2015\u2015\uF8F0\u2015\u0080"},
+    };
+    auto codec = makeCp932Codec();
+    for (const auto& c : cases) {
+        std::string out = "<";
+        EXPECT_FALSE(codec->encode(c.text, out).has_value()) << testing::PrintToString(c.text);
+        EXPECT_EQ(out, "<" + c.bytes) << testing::PrintToString(c.text);
+        std::u16string back;
+        codec->decode(c.bytes, back);
+        EXPECT_EQ(back, c.readBack) << testing::PrintToString(c.bytes);
+    }
+
+    // A character with no form of its own is still reported where it is,
+    // after one of them, and written as "?" by the writers.
+    std::string out;
+    const auto failure = codec->encode(u"\u301C\u00A5\u2212", out);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->position, 1u);
+    EXPECT_EQ(failure->character, U'\u00A5');
+    out.clear();
+    std::size_t replaced = 0;
+    const auto first = encodeReplacingUnholdable(*codec, u"\u301C\u00A5\u2212\u2013\u00AC", out, &replaced);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->position, 1u);
+    EXPECT_EQ(out, "\x81\x60?\x81\x7C?\x81\xCA");
+    EXPECT_EQ(replaced, 2u);
+}
+
 TEST(Cp932Codec, ReportsTheFirstCharacterItCannotHold) {
     const struct {
         std::u16string text;
@@ -74,7 +130,7 @@ TEST(Cp932Codec, ReportsTheFirstCharacterItCannotHold) {
         {u"\u3042\U0001F600", 1, 0x1F600},
         {u"ab\xD800z", 2, 0xD800},  // unpaired surrogate
         {u"\uFFFD", 0, 0xFFFD},
-        {u"\u301C", 0, 0x301C},        // wave dash of JIS, not of Windows
+        {u"\u2013", 0, 0x2013},        // en dash: no form of its own, unlike the em dash
         {u"\u3042\u200B", 1, 0x200B},  // default-ignorable: must not vanish
         {u"\uFEFF\u3042", 0, 0xFEFF},
         {u"\u3042\u00AD\u3044", 1, 0xAD},

@@ -205,6 +205,23 @@ TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksA
     EXPECT_EQ(fileBytes(pathInProgram("list.txt")), expected);
 }
 
+// A list typed or pasted on a Mac or Linux machine: its wave dash, minus
+// signs and the like are saved as code page 932's own characters, with no
+// warning.
+TEST_F(SaveFlowTest, WhatOtherSystemsTypeIsSavedAsCodePage932sOwnCharacter) {
+    lines = {{u"\u5C71\u7530\u301C\u2212\u2016\u2014\u00A2\u00A3\u00AC"}, {u"090\u22121234\u22125678"}};
+    prompts.thenAnswer(true).thenChoose(inProgram("list"));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog}));
+    const std::string error = " \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n";  // " → エラー"
+    EXPECT_EQ(fileBytes(pathInProgram("list.txt")),
+              "\x8E\x52\x93\x63\x81\x60\x81\x7C\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA" + error +
+                  "090\x81\x7C"
+                  "1234\x81\x7C"
+                  "5678" +
+                  error);
+}
+
 TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
     writeBytes(pathInProgram("file"), "x");
     const struct {
