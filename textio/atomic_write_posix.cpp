@@ -199,7 +199,7 @@ void removeLeftovers(int folder) {
         close(fd);
         return;
     }
-    constexpr time_t kDay = 24 * 60 * 60;
+    constexpr time_t kDay = time_t{24} * 60 * 60;
     const time_t dayAgo = std::time(nullptr) - kDay;
     while (const dirent* entry = readdir(entries)) {
         if (!isTemporaryName(entry->d_name)) continue;

@@ -38,7 +38,7 @@ extern "C" ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset)
     using Write = ssize_t (*)(int, const void*, size_t, off_t);
     static const auto real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "pwrite"));
     if (piecemealWrites) {
-        constexpr size_t kPiece = 64 * 1024;
+        constexpr size_t kPiece = size_t{64} * 1024;
         count = std::min(count, kPiece);
         usleep(200);
     }
