@@ -32,6 +32,7 @@ function(numvora_add_gtest name)
     # Under Wine every window shown costs about two seconds more.
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${NUMVORA_TEST_TIME_FACTOR}")
   if(ARG_QT)
     qt_add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE numvora_ui_tests_support)
