@@ -1,8 +1,8 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
-#include <exception>
 #include <cerrno>
+#include <exception>
 #include <new>
 #include <optional>
 #include <ostream>

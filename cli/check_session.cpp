@@ -89,8 +89,8 @@ int CheckSession::finish() {
 }
 
 void CheckSession::flushAfterFailure() noexcept {
-    if (csv_) csv_->flushAfterFailure();
-    checker_.flushAfterFailure();
+    if (csv_) static_cast<void>(csv_->flushAfterFailure());
+    static_cast<void>(checker_.flushAfterFailure());
 }
 
 void CheckSession::checkSource(const std::string& name, textio::ByteSource& source,

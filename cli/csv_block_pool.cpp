@@ -76,8 +76,8 @@ struct CsvBlockPool::Worker {
     std::thread thread;
 };
 
-CsvBlockPool::CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv,
-                           bool summary, const std::function<void()>& beforeEachBlock) {
+CsvBlockPool::CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary,
+                           const std::function<void()>& beforeEachBlock) {
     try {
         for (unsigned i = 0; i < workers; ++i)
             workers_.push_back(std::make_unique<Worker>(options, csv, summary, beforeEachBlock));
@@ -207,7 +207,8 @@ CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
         // A write that threw left its stream failed.
         worker.records.clear();
         worker.messages.clear();
-        worker.checker.flushAfterFailure();
+        // Messages held for records that cannot be are not said.
+        if (!worker.checker.flushAfterFailure()) worker.messagesHeld.clear();
     }
     worker.holdLastMessages();
     worker.records.clear();

@@ -77,7 +77,8 @@ void CsvChecker::record(const textio::CsvRecordPart& part) {
         saidCount_ = 0;
         throw;
     }
-    for (std::size_t i = 0; i < saidCount_; ++i) diagnostics_.reportAtLine(inputName_, said_[i].line, said_[i].what);
+    for (std::size_t i = 0; i < saidCount_; ++i)
+        diagnostics_.reportAtLine(inputName_, said_[i].line, said_[i].what);
     saidCount_ = 0;
     if (!header) flushWhenFull();
 }
@@ -236,7 +237,8 @@ void CsvChecker::put(char16_t asciiCharacter) {
 void CsvChecker::writeRow(std::size_t line) {
     if (utf8Out_) return;
     if (const auto first = textio::appendEncoded(row_, OutputEncoding::Cp932, codec_, out_)) {
-        say(line, textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
+        say(line,
+            textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
         raiseStatus(2);
     }
 }
@@ -266,10 +268,12 @@ void CsvChecker::flush() {
     out_.swap(bytes);  // keeps the buffer
 }
 
-void CsvChecker::flushAfterFailure() noexcept {
+bool CsvChecker::flushAfterFailure() noexcept {
     try {
         flush();
+        return true;
     } catch (...) {  // the message that follows says enough
+        return false;
     }
 }
 

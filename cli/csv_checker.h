@@ -57,8 +57,9 @@ public:
     void record(const textio::CsvRecordPart& part) override;
     // Writes the messages, then the records.
     void flush();
-    // Writes what was checked before memory ran out or the check failed.
-    void flushAfterFailure() noexcept;
+    // Writes what was checked before memory ran out or the check failed;
+    // false where it could not.
+    bool flushAfterFailure() noexcept;
     int takeStatus();
 
 private:

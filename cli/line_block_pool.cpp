@@ -294,7 +294,8 @@ void LineBlockPool::check(Worker& worker, Block& block) {
         // A write that threw left its stream failed.
         worker.records.clear();
         worker.messages.clear();
-        worker.checker.flushAfterFailure();
+        // Messages held for records that cannot be are not said.
+        if (!worker.checker.flushAfterFailure()) worker.messagesHeld.clear();
     }
     worker.holdLastMessages();
     const int status = worker.checker.takeStatus();

@@ -159,14 +159,14 @@ void LineChecker::report(std::string_view file, std::string_view what) {
     raiseStatus(2);
 }
 
-void LineChecker::flushAfterFailure() noexcept {
+// The messages go out only with the records that they are about: where
+// the records cannot, the messages are not said either.
+bool LineChecker::flushAfterFailure() noexcept {
     try {
         writer_.flush();
+        return true;
     } catch (...) {  // the message that follows says enough
-    }
-    try {
-        diagnostics_.flush();
-    } catch (...) {
+        return false;
     }
 }
 

@@ -74,8 +74,9 @@ public:
     void report(std::string_view file, std::string_view what);
     // Writes the messages, then the records.
     void flush() { writer_.flush(); }
-    // Writes what was checked before memory ran out or the check failed.
-    void flushAfterFailure() noexcept;
+    // Writes what was checked before memory ran out or the check failed;
+    // false where it could not, and the messages held are not said.
+    bool flushAfterFailure() noexcept;
 
     // The exit status of the lines so far, which starts again at 0.
     int takeStatus();

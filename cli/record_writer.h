@@ -120,7 +120,7 @@ private:
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::size_t recordStart_ = 0;  // where the record being written starts
-    std::string scratch_;  // a line that needs the converter
+    std::string scratch_;          // a line that needs the converter
     std::function<void()> beforeHandingOn_;
 };
 
