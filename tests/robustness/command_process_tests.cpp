@@ -313,6 +313,7 @@ TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
 }
 #endif
 
+#if NUMVORA_PLAIN_BUILD
 // Runs the command in the folder under an address-space limit of limitKb
 // (setrlimit in the child, as `ulimit -v` does), standard output and error
 // into files; its exit status, or 128 + the signal that ended it.
@@ -341,7 +342,6 @@ int runUnderAddressLimit(const fs::path& folder, const std::vector<std::string>&
 // message; every message is whole and names a line whose record was written,
 // and every record is whole.  Only in a plain build: the sanitizers' own
 // address space does not fit under these limits.
-#if NUMVORA_PLAIN_BUILD
 TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecordsOnly) {
     std::string lines;
     std::string csv = "name,tel,note\r\n";
