@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -202,8 +203,19 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
     } catch (const std::bad_alloc&) {
         // Wherever memory ran out: what was checked goes out, then the
         // message, which needs next to nothing.
-        if (session) session->flushAfterOutOfMemory();
+        if (session) session->flushAfterFailure();
         err << kProgram << ": memory exhausted\n";
+        err.flush();
+        return 2;
+    } catch (const std::exception& failure) {
+        // Whatever else ended the check, on this thread or a worker's.
+        if (session) session->flushAfterFailure();
+        err << kProgram << ": " << failure.what() << "\n";
+        err.flush();
+        return 2;
+    } catch (...) {
+        if (session) session->flushAfterFailure();
+        err << kProgram << ": the check failed\n";
         err.flush();
         return 2;
     }

@@ -2,6 +2,7 @@
 // desktop program's batch check does, and writes one record per line.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct CommandStreams {
     // same order on out and err, whatever the number.  A terminal is always
     // read by the one thread.
     unsigned checkThreads = 0;
+    // Where set, runs on a checking thread before it checks each block: a
+    // test makes the threads fail with it.
+    std::function<void()> beforeEachBlock = {};
 };
 
 // The encoding that args choose for the records: UTF-8 when they do not

@@ -10,6 +10,7 @@
 
 #include "classify/check.h"
 #include "cli/record_writer.h"
+#include "cli/thread_join.h"
 #include "textio/block_cutter.h"
 #include "textio/csv_reader.h"
 #include "textio/input_file.h"
@@ -87,9 +88,9 @@ int CheckSession::finish() {
     return checker_.takeStatus();
 }
 
-void CheckSession::flushAfterOutOfMemory() noexcept {
-    if (csv_) csv_->flushAfterOutOfMemory();
-    checker_.flushAfterOutOfMemory();
+void CheckSession::flushAfterFailure() noexcept {
+    if (csv_) static_cast<void>(csv_->flushAfterFailure());
+    static_cast<void>(checker_.flushAfterFailure());
 }
 
 void CheckSession::checkSource(const std::string& name, textio::ByteSource& source,
@@ -167,7 +168,8 @@ void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::Line
 bool CheckSession::haveCsvPool() {
     if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
     try {
-        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value());
+        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value(),
+                         streams_.beforeEachBlock);
     } catch (const std::system_error&) {
         threadsUnavailable_ = true;
     } catch (const std::bad_alloc&) {
@@ -230,15 +232,19 @@ bool CheckSession::readCsvInBlocks(const std::string& name, textio::ByteSource& 
         csvPool_.reset();
         threadsUnavailable_ = true;
         return false;
+    } catch (const std::bad_alloc&) {
+        csvPool_.reset();
+        threadsUnavailable_ = true;
+        return false;
     }
     try {
         while (std::optional<CsvBlockOutput> output = csvPool_->take()) writeCsvBlockOutput(*output);
     } catch (...) {
         csvPool_->stopTaking();
-        reading.join();
+        joinThread(reading);
         throw;
     }
-    reading.join();
+    joinThread(reading);
     if (readFailure) std::rethrow_exception(readFailure);
     if (oneReaderFromHere) {
         textio::LineChunkReader reader = cutter.reader(checker_.codec());
@@ -256,7 +262,7 @@ void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
     writeRecordBytes(streams_.out, output.records);
     checker_.raiseStatus(output.status);
     if (summary_) summary_->add(output.summary);
-    if (output.outOfMemory) throw std::bad_alloc();
+    if (output.failure) std::rethrow_exception(output.failure);
 }
 
 // Whatever is answered goes out before the command waits for more
@@ -274,7 +280,7 @@ void CheckSession::readWithOneReader(textio::ByteSource& source, textio::LineChu
 bool CheckSession::havePool() {
     if (pool_ || threadsUnavailable_ || streams_.checkThreads == 0) return pool_.has_value();
     try {
-        pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err);
+        pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err, streams_.beforeEachBlock);
     } catch (const std::system_error&) {
         threadsUnavailable_ = true;
     } catch (const std::bad_alloc&) {  // the workers' own buffers
@@ -321,14 +327,18 @@ bool CheckSession::readInBlocks(const std::string& name, textio::ByteSource& sou
         pool_.reset();
         threadsUnavailable_ = true;
         return false;
+    } catch (const std::bad_alloc&) {
+        pool_.reset();
+        threadsUnavailable_ = true;
+        return false;
     }
     try {
         pool_->writeUntilEnd();
     } catch (...) {
-        reading.join();
+        joinThread(reading);
         throw;
     }
-    reading.join();
+    joinThread(reading);
     checker_.raiseStatus(pool_->takeStatus());
     if (readFailure) std::rethrow_exception(readFailure);
     if (oneReaderFromHere) {

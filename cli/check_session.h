@@ -47,8 +47,8 @@ public:
     int finish();
 
     void reportOutputFailure(std::string_view what) { checker_.report("standard output", what); }
-    // Writes what was checked before memory ran out.
-    void flushAfterOutOfMemory() noexcept;
+    // Writes what was checked before memory ran out or the check failed.
+    void flushAfterFailure() noexcept;
 
 private:
     void checkSource(const std::string& name, textio::ByteSource& source,

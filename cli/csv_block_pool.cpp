@@ -1,10 +1,11 @@
 #include "cli/csv_block_pool.h"
 
 #include <future>
-#include <sstream>
 #include <utility>
 
 #include "classify/check.h"
+#include "cli/callback_stream.h"
+#include "cli/thread_join.h"
 #include "textio/csv_reader.h"
 
 namespace numvora::cli {
@@ -27,27 +28,59 @@ struct CsvBlockPool::Task {
 };
 
 struct CsvBlockPool::Worker {
-    Worker(const CheckOptions& options, const CsvOptions& csv, bool summary)
+    Worker(const CheckOptions& options, const CsvOptions& csv, bool summary,
+           std::function<void()> beforeBlock)
         : codec(textio::makeCp932Codec()),
+          records([this](std::string_view bytes) { holdRecords(bytes); }),
+          messages([this](std::string_view bytes) { messagesHeld.append(bytes); }),
           diagnostics(messages),
           checker(options, csv, records, diagnostics, *codec, summary ? &tally : nullptr),
-          delimiter(csv.delimiter) {}
+          delimiter(csv.delimiter),
+          beforeEachBlock(std::move(beforeBlock)) {}
 
-    std::ostringstream records;
-    std::ostringstream messages;
+    // Adds the records, after the messages held since the last, to the
+    // block's output; records that cannot be held take their messages with
+    // them.
+    void holdRecords(std::string_view bytes) {
+        const std::size_t before = output.messages.size();
+        try {
+            output.messages.append(messagesHeld);
+            output.records.append(bytes);
+        } catch (...) {
+            output.messages.resize(before);
+            messagesHeld.clear();
+            throw;
+        }
+        messagesHeld.clear();
+    }
+    // The messages held at the end of a block, whose records are held
+    // already; lost where memory has run out.
+    void holdLastMessages() noexcept {
+        try {
+            output.messages.append(messagesHeld);
+        } catch (...) {
+        }
+        messagesHeld.clear();
+    }
+
     std::unique_ptr<textio::Cp932Codec> codec;
+    CsvBlockOutput output;  // of the block being checked
+    std::string messagesHeld;
+    CallbackStream records;
+    CallbackStream messages;
     Diagnostics diagnostics;
     AnswerSummary tally;
     CsvChecker checker;
     std::optional<char16_t> delimiter;
+    std::function<void()> beforeEachBlock;
     std::thread thread;
 };
 
-CsvBlockPool::CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv,
-                           bool summary) {
+CsvBlockPool::CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary,
+                           const std::function<void()>& beforeEachBlock) {
     try {
         for (unsigned i = 0; i < workers; ++i)
-            workers_.push_back(std::make_unique<Worker>(options, csv, summary));
+            workers_.push_back(std::make_unique<Worker>(options, csv, summary, beforeEachBlock));
         for (auto& worker : workers_)
             worker->thread = std::thread([this, &worker = *worker] { work(worker); });
     } catch (...) {
@@ -67,9 +100,7 @@ void CsvBlockPool::stop() {
     }
     queued_.notify_all();
     moved_.notify_all();
-    for (auto& worker : workers_) {
-        if (worker->thread.joinable()) worker->thread.join();
-    }
+    for (auto& worker : workers_) joinThread(worker->thread);
 }
 
 void CsvBlockPool::startInput() {
@@ -135,41 +166,56 @@ void CsvBlockPool::stopTaking() {
     moved_.notify_all();
 }
 
-void CsvBlockPool::work(Worker& worker) {
-    for (;;) {
-        std::shared_ptr<Task> task;
-        {
-            std::unique_lock lock(mutex_);
-            queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+// Whatever a block's check throws ends it, and goes with its output to the
+// thread that takes it, which throws it again there: nothing is thrown out
+// of a worker's thread.  Only taking a task (std::mutex::lock, which fails
+// only on a deadlock) is outside the check; should it ever fail, the worker
+// ends and the others go on.
+void CsvBlockPool::work(Worker& worker) noexcept {
+    try {
+        for (;;) {
+            std::shared_ptr<Task> task;
+            {
+                std::unique_lock lock(mutex_);
+                queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            task->done.set_value(check(worker, *task));
         }
-        CsvBlockOutput output;
-        try {
-            worker.checker.continueInput(task->name, task->columnIndex);
-            textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task->encoding);
-            lines.reportLineEnds();
-            textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
-                                     task->linesBefore);
-            lines.feed(task->bytes, reader);
-            lines.finish(reader);
-            reader.finish();
-            worker.checker.flush();
-        } catch (const std::bad_alloc&) {
-            worker.checker.flushAfterOutOfMemory();
-            output.outOfMemory = true;
-        }
-        output.records = std::move(worker.records).str();
-        output.messages = std::move(worker.messages).str();
-        worker.records.str({});
-        worker.messages.str({});
+    } catch (...) {
+    }
+}
+
+CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
+    worker.output = {};
+    worker.messagesHeld.clear();
+    try {
+        if (worker.beforeEachBlock) worker.beforeEachBlock();
+        worker.checker.continueInput(task.name, task.columnIndex);
+        textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task.encoding);
+        lines.reportLineEnds();
+        textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
+                                 task.linesBefore);
+        lines.feed(task.bytes, reader);
+        lines.finish(reader);
+        reader.finish();
+        worker.checker.flush();
+    } catch (...) {
+        worker.output.failure = std::current_exception();
+        // A write that threw left its stream failed.
         worker.records.clear();
         worker.messages.clear();
-        output.status = worker.checker.takeStatus();
-        output.summary = std::exchange(worker.tally, {});
-        task->done.set_value(std::move(output));
+        // Messages held for records that cannot be are not said.
+        if (!worker.checker.flushAfterFailure()) worker.messagesHeld.clear();
     }
+    worker.holdLastMessages();
+    worker.records.clear();
+    worker.messages.clear();
+    worker.output.status = worker.checker.takeStatus();
+    worker.output.summary = std::exchange(worker.tally, {});
+    return std::move(worker.output);
 }
 
 }  // namespace numvora::cli

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,14 +29,17 @@ struct CsvBlockOutput {
     std::string messages;
     int status = 0;
     AnswerSummary summary;
-    bool outOfMemory = false;
+    std::exception_ptr failure;  // the check ended so, after this output
 };
 
 class CsvBlockPool {
 public:
     // Each worker's checker checks the column columnIndex of records that
     // follow a header already read.
-    CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary);
+    // beforeEachBlock, where set, runs on a worker before it checks each
+    // block (a test makes workers fail with it).
+    CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary,
+                 const std::function<void()>& beforeEachBlock = {});
     CsvBlockPool(const CsvBlockPool&) = delete;
     CsvBlockPool& operator=(const CsvBlockPool&) = delete;
     ~CsvBlockPool();
@@ -65,7 +70,8 @@ public:
 private:
     struct Worker;
     struct Task;
-    void work(Worker& worker);
+    void work(Worker& worker) noexcept;
+    static CsvBlockOutput check(Worker& worker, Task& task) noexcept;
     void stop();
 
     std::vector<std::unique_ptr<Worker>> workers_;

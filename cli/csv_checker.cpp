@@ -59,16 +59,37 @@ void CsvChecker::continueInput(std::string_view name, std::size_t columnIndex) {
 }
 
 void CsvChecker::record(const textio::CsvRecordPart& part) {
-    if (awaitingHeader_) {
-        readHeader(part);
-        return;
+    // The record goes out whole, then the messages about it: where memory
+    // runs out in between, no message names a record that is not written.
+    const bool header = awaitingHeader_;
+    const std::size_t before = out_.size();
+    saidCount_ = 0;
+    try {
+        if (header) {
+            readHeader(part);
+        } else if (part.firstPart && part.lastPart) {
+            writeWhole(part);
+        } else {
+            writePart(part);
+        }
+    } catch (...) {
+        out_.resize(before);
+        saidCount_ = 0;
+        throw;
     }
-    if (part.firstPart && part.lastPart) {
-        writeWhole(part);
-    } else {
-        writePart(part);
-    }
-    flushWhenFull();
+    for (std::size_t i = 0; i < saidCount_; ++i)
+        diagnostics_.reportAtLine(inputName_, said_[i].line, said_[i].what);
+    saidCount_ = 0;
+    if (!header) flushWhenFull();
+}
+
+// Kept for record() to say; the strings keep their room from record to
+// record.
+void CsvChecker::say(std::size_t line, std::string_view what) {
+    if (saidCount_ == said_.size()) said_.emplace_back();
+    said_[saidCount_].line = line;
+    said_[saidCount_].what.assign(what);
+    ++saidCount_;
 }
 
 void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
@@ -112,16 +133,16 @@ std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::
         outcome = classify::classifyNumber(field);
     }
     if (outcome.error == classify::InputError::None) return outcome.code;
-    diagnostics_.reportAtLine(inputName_, line, messages_[static_cast<std::size_t>(outcome.error)]);
+    say(line, messages_[static_cast<std::size_t>(outcome.error)]);
     return std::nullopt;
 }
 
 void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     std::optional<classify::Code> answer;
     if (part.unclosedQuoteLine) {
-        diagnostics_.reportAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
+        say(*part.unclosedQuoteLine, kUnclosedQuote);
     } else if (columnIndex_ >= part.fieldCount()) {
-        diagnostics_.reportAtLine(inputName_, part.firstLine, "no field " + csv_.column.given);
+        say(part.firstLine, "no field " + csv_.column.given);
     } else {
         answer = check(part.field(columnIndex_), part.firstLine);
     }
@@ -144,14 +165,11 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // is still to come may need it.
 void CsvChecker::writePart(const textio::CsvRecordPart& part) {
     if (part.firstPart) {
-        diagnostics_.reportAtLine(inputName_, part.firstLine,
-                                  "record too long to check (over 32767 characters)");
+        say(part.firstLine, "record too long to check (over 32767 characters)");
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
-    if (part.lastPart && part.unclosedQuoteLine) {
-        diagnostics_.reportAtLine(inputName_, *part.unclosedQuoteLine, kUnclosedQuote);
-    }
+    if (part.lastPart && part.unclosedQuoteLine) say(*part.unclosedQuoteLine, kUnclosedQuote);
     if (summary_ != nullptr) {
         if (part.lastPart) summary_->add(std::nullopt);
         return;
@@ -219,8 +237,7 @@ void CsvChecker::put(char16_t asciiCharacter) {
 void CsvChecker::writeRow(std::size_t line) {
     if (utf8Out_) return;
     if (const auto first = textio::appendEncoded(row_, textio::TextEncoding::Cp932, codec_, out_)) {
-        diagnostics_.reportAtLine(
-            inputName_, line,
+        say(line,
             textio::codePointName(first->character) + " cannot be written in code page 932; written as ?");
         raiseStatus(2);
     }
@@ -251,10 +268,12 @@ void CsvChecker::flush() {
     out_.swap(bytes);  // keeps the buffer
 }
 
-void CsvChecker::flushAfterOutOfMemory() noexcept {
+bool CsvChecker::flushAfterFailure() noexcept {
     try {
         flush();
+        return true;
     } catch (...) {  // the message that follows says enough
+        return false;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/answer_summary.h"
 #include "cli/line_checker.h"
@@ -56,7 +57,9 @@ public:
     void record(const textio::CsvRecordPart& part) override;
     // Writes the messages, then the records.
     void flush();
-    void flushAfterOutOfMemory() noexcept;
+    // Writes what was checked before memory ran out or the check failed;
+    // false where it could not.
+    bool flushAfterFailure() noexcept;
     int takeStatus();
 
 private:
@@ -70,6 +73,7 @@ private:
     void put(char16_t asciiCharacter);
     void writeRow(std::size_t line);
     void writeTail(std::optional<classify::Code> answer, bool afterFields);
+    void say(std::size_t line, std::string_view what);
     void flushWhenFull();
     void raiseStatus(int status) { status_ = std::max(status_, status); }
 
@@ -91,6 +95,13 @@ private:
     std::u16string row_;             // code page 932: the record's fields as CSV text
     std::u16string read_;            // the field as the lenient reading gives it
     std::string out_;
+    // The messages about the record being written, said once it is.
+    struct Said {
+        std::size_t line = 0;
+        std::string what;
+    };
+    std::vector<Said> said_;
+    std::size_t saidCount_ = 0;
     int status_ = 0;
 };
 

@@ -1,15 +1,17 @@
 #include "cli/line_block_pool.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <future>
 #include <new>
 #include <ostream>
-#include <streambuf>
 #include <string_view>
 #include <utility>
 
 #include "classify/check.h"
+#include "cli/callback_stream.h"
+#include "cli/thread_join.h"
 
 namespace numvora::cli {
 namespace {
@@ -24,9 +26,11 @@ constexpr std::size_t kHeldOutputLimit = std::size_t{1} << 19;
 // The pool stops: a worker leaves the block it is checking.
 struct Stopped {};
 
+// Messages and the records that they are about, handed on together: the
+// messages go out first, and not at all where the records cannot be held.
 struct Segment {
-    bool records = true;  // else messages
-    std::string bytes;
+    std::string messages;
+    std::string records;
 };
 
 }  // namespace
@@ -48,82 +52,71 @@ struct LineBlockPool::Block {
     std::size_t held = 0;  // bytes in output
     bool stopping = false;
     bool done = false;
-    bool outOfMemory = false;
+    std::exception_ptr failure;  // the check ended so, after this output
     std::size_t lines = 0;
     int status = 0;
 };
 
-namespace {
-
-using Hold = std::function<void(std::string_view)>;
-
-// A stream that gives every write to a callback, as one segment.  What the
-// callback throws (Stopped, std::bad_alloc) comes through as it is, rather
-// than as a failed stream.
-class SegmentStream final : public std::ostream {
-public:
-    explicit SegmentStream(Hold hold) : std::ostream(nullptr), buffer_(std::move(hold)) {
-        rdbuf(&buffer_);
-        exceptions(std::ios::badbit);
-    }
-
-private:
-    class Buffer final : public std::streambuf {
-    public:
-        explicit Buffer(Hold hold) : hold_(std::move(hold)) {}
-
-    protected:
-        std::streamsize xsputn(const char* s, std::streamsize n) override {
-            hold_(std::string_view(s, static_cast<std::size_t>(n)));
-            return n;
-        }
-        int_type overflow(int_type c) override {
-            if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-            const char byte = traits_type::to_char_type(c);
-            hold_(std::string_view(&byte, 1));
-            return c;
-        }
-
-    private:
-        Hold hold_;
-    };
-    Buffer buffer_;
-};
-
-}  // namespace
-
 struct LineBlockPool::Worker {
-    explicit Worker(const CheckOptions& options)
-        : records([this](std::string_view bytes) { hold(true, bytes); }),
-          messages([this](std::string_view bytes) { hold(false, bytes); }),
-          checker(options, records, messages, CsvHeader::Without) {}
+    Worker(const CheckOptions& options, std::function<void()> beforeBlock)
+        : records([this](std::string_view bytes) { holdRecords(bytes); }),
+          messages([this](std::string_view bytes) { messagesHeld.append(bytes); }),
+          checker(options, records, messages, CsvHeader::Without),
+          beforeEachBlock(std::move(beforeBlock)) {}
 
-    // Adds a segment to the block being checked, waiting while the block holds
-    // too much.  Outside a block (what a stopped block left buffered) nothing
-    // is kept.
-    void hold(bool isRecords, std::string_view bytes) {
+    // Adds the records, with the messages held since the last, to the block
+    // being checked, waiting while the block holds too much.  Records that
+    // cannot be held take their messages with them.  Outside a block (what a
+    // stopped block left buffered) nothing is kept.
+    void holdRecords(std::string_view bytes) {
         if (block == nullptr) return;
-        Segment segment{isRecords, std::string(bytes)};
+        Segment segment;
+        try {
+            segment.records.assign(bytes);
+        } catch (...) {
+            messagesHeld.clear();
+            throw;
+        }
+        segment.messages.swap(messagesHeld);
+        hold(std::move(segment));
+    }
+    // The messages held at the end of a block, whose records are held
+    // already; lost where memory has run out.
+    void holdLastMessages() noexcept {
+        if (block == nullptr || messagesHeld.empty()) return;
+        try {
+            Segment segment;
+            segment.messages.swap(messagesHeld);
+            hold(std::move(segment));
+        } catch (...) {
+        }
+        messagesHeld.clear();
+    }
+    void hold(Segment segment) {
+        const std::size_t size = segment.messages.size() + segment.records.size();
         std::unique_lock lock(block->mutex);
         block->changed.wait(lock, [&] { return block->stopping || block->held < kHeldOutputLimit; });
         if (block->stopping) throw Stopped();
-        block->held += segment.bytes.size();
         block->output.push_back(std::move(segment));
+        block->held += size;
         block->changed.notify_all();
     }
 
     Block* block = nullptr;  // the block being checked
-    SegmentStream records;
-    SegmentStream messages;
+    std::string messagesHeld;
+    CallbackStream records;
+    CallbackStream messages;
     LineChecker checker;
+    std::function<void()> beforeEachBlock;
     std::thread thread;
 };
 
 LineBlockPool::LineBlockPool(unsigned workers, const CheckOptions& options, std::ostream& records,
-                             std::ostream& messages)
+                             std::ostream& messages, const std::function<void()>& beforeEachBlock)
     : records_(records), messages_(messages) {
     try {
-        for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<Worker>(options));
+        for (unsigned i = 0; i < workers; ++i)
+            workers_.push_back(std::make_unique<Worker>(options, beforeEachBlock));
         for (auto& worker : workers_)
             worker->thread = std::thread([this, &worker = *worker] { work(worker); });
     } catch (...) {
@@ -152,9 +145,7 @@ void LineBlockPool::stop() {
     }
     inFlight.clear();
     newest_.reset();
-    for (auto& worker : workers_) {
-        if (worker->thread.joinable()) worker->thread.join();
-    }
+    for (auto& worker : workers_) joinThread(worker->thread);
 }
 
 void LineBlockPool::startInput(const std::string& name) {
@@ -224,7 +215,7 @@ void LineBlockPool::writeUntilEnd() {
                 inFlight_.pop_front();
             }
             moved_.notify_all();
-            if (block->outOfMemory) throw std::bad_alloc();
+            if (block->failure) std::rethrow_exception(block->failure);
         }
     } catch (...) {
         {
@@ -247,62 +238,76 @@ void LineBlockPool::write(const std::shared_ptr<Block>& block) {
             if (block->output.empty()) break;
             segment = std::move(block->output.front());
             block->output.pop_front();
-            block->held -= segment.bytes.size();
+            block->held -= segment.messages.size() + segment.records.size();
             block->changed.notify_all();
         }
-        if (segment.records) {
-            writeRecordBytes(records_, segment.bytes);
-        } else {
-            messages_.write(segment.bytes.data(), static_cast<std::streamsize>(segment.bytes.size()));
+        if (!segment.messages.empty()) {
+            messages_.write(segment.messages.data(), static_cast<std::streamsize>(segment.messages.size()));
             messages_.flush();
         }
+        if (!segment.records.empty()) writeRecordBytes(records_, segment.records);
     }
     status_ = std::max(status_, block->status);
     linesWritten_ += block->lines;
 }
 
-void LineBlockPool::work(Worker& worker) {
-    for (;;) {
-        std::shared_ptr<Block> block;
-        {
-            std::unique_lock lock(mutex_);
-            queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            block = std::move(queue_.front());
-            queue_.pop_front();
+// Whatever a block's check throws ends it, and goes with its output to the
+// thread that writes, which throws it again there: nothing is thrown out of
+// a worker's thread.  Only taking a block (std::mutex::lock, which fails
+// only on a deadlock) is outside the check; should it ever fail, the worker
+// ends and the others go on.
+void LineBlockPool::work(Worker& worker) noexcept {
+    try {
+        for (;;) {
+            std::shared_ptr<Block> block;
+            {
+                std::unique_lock lock(mutex_);
+                queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                block = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            check(worker, *block);
         }
-        const std::size_t lines =
-            textio::countLineEnds(block->bytes) + (block->last && !block->bytes.empty() ? 1 : 0);
-        bool outOfMemory = false;
-        int status = 0;
-        try {
-            const std::size_t before = block->linesBefore.get();
-            block->linesThrough.set_value(before + lines);
-            worker.block = block.get();
-            worker.checker.startInput(*block->name, before);
-            textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength,
-                                           block->encoding);
-            reader.feed(block->bytes, worker.checker);
-            if (block->last) reader.finish(worker.checker);
-            worker.checker.flush();
-        } catch (const Stopped&) {
-        } catch (const std::future_error&) {  // the block before was dropped: the pool stops
-        } catch (const std::bad_alloc&) {
-            worker.checker.flushAfterOutOfMemory();
-            outOfMemory = true;
-        }
-        status = worker.checker.takeStatus();
-        worker.block = nullptr;
-        // A write that threw left its stream failed; the next block writes anew.
+    } catch (...) {
+    }
+}
+
+void LineBlockPool::check(Worker& worker, Block& block) {
+    const std::size_t lines =
+        textio::countLineEnds(block.bytes) + (block.last && !block.bytes.empty() ? 1 : 0);
+    std::exception_ptr failure;
+    try {
+        const std::size_t before = block.linesBefore.get();
+        block.linesThrough.set_value(before + lines);
+        worker.block = &block;
+        if (worker.beforeEachBlock) worker.beforeEachBlock();
+        worker.checker.startInput(*block.name, before);
+        textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength, block.encoding);
+        reader.feed(block.bytes, worker.checker);
+        if (block.last) reader.finish(worker.checker);
+        worker.checker.flush();
+    } catch (const Stopped&) {
+    } catch (const std::future_error&) {  // the block before was dropped: the pool stops
+    } catch (...) {
+        failure = std::current_exception();
+        // A write that threw left its stream failed.
         worker.records.clear();
         worker.messages.clear();
-        const std::lock_guard lock(block->mutex);
-        block->lines = lines;
-        block->status = status;
-        block->outOfMemory = outOfMemory;
-        block->done = true;
-        block->changed.notify_all();
+        // Messages held for records that cannot be are not said.
+        if (!worker.checker.flushAfterFailure()) worker.messagesHeld.clear();
     }
+    worker.holdLastMessages();
+    const int status = worker.checker.takeStatus();
+    worker.block = nullptr;
+    worker.records.clear();
+    worker.messages.clear();
+    const std::lock_guard lock(block.mutex);
+    block.lines = lines;
+    block.status = status;
+    block.failure = failure;
+    block.done = true;
+    block.changed.notify_all();
 }
 
 }  // namespace numvora::cli

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -22,8 +23,10 @@ namespace numvora::cli {
 
 class LineBlockPool {
 public:
+    // beforeEachBlock, where set, runs on a worker before it checks each
+    // block (a test makes workers fail with it).
     LineBlockPool(unsigned workers, const CheckOptions& options, std::ostream& records,
-                  std::ostream& messages);
+                  std::ostream& messages, const std::function<void()>& beforeEachBlock = {});
     LineBlockPool(const LineBlockPool&) = delete;
     LineBlockPool& operator=(const LineBlockPool&) = delete;
     // Stops the workers; output not yet written is dropped.
@@ -46,9 +49,10 @@ public:
     void endOfInput();
 
     // Writes the output of each block submitted, in turn, until endOfInput and
-    // the last of them.  Throws OutputFailure, and std::bad_alloc where a
-    // worker ran out of memory (after writing what that block checked);
-    // the blocks still submitted are then dropped and submit returns false.
+    // the last of them.  Throws OutputFailure, and what a worker's check
+    // threw (std::bad_alloc where memory ran out), after writing what that
+    // block checked; the blocks still submitted are then dropped and submit
+    // returns false.
     void writeUntilEnd();
     // The lines of the current input written so far.
     std::size_t linesWritten() const { return linesWritten_; }
@@ -59,7 +63,8 @@ public:
 
 private:
     struct Worker;
-    void work(Worker& worker);
+    void work(Worker& worker) noexcept;
+    static void check(Worker& worker, Block& block);
     void stop();
     void write(const std::shared_ptr<Block>& block);
 

@@ -14,6 +14,7 @@ namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kMessagesHandedOnAt = std::size_t{1} << 16;
+constexpr std::string_view kTooLong = "line too long to check (over 32767 characters)";
 
 std::string utf8(std::u16string_view text) {
     std::string out;
@@ -23,16 +24,30 @@ std::string utf8(std::u16string_view text) {
 
 }  // namespace
 
+// A message goes in whole or not at all: memory that runs out halfway
+// leaves no message cut short.
 void Diagnostics::report(std::string_view file, std::string_view what) {
-    buffer_.append(kProgram).append(": ").append(file).append(": ").append(what).append("\n");
+    const std::size_t before = buffer_.size();
+    try {
+        buffer_.append(kProgram).append(": ").append(file).append(": ").append(what).append("\n");
+    } catch (...) {
+        buffer_.resize(before);
+        throw;
+    }
     flushWhenFull();
 }
 
 void Diagnostics::reportAtLine(std::string_view file, std::size_t line, std::string_view what) {
     std::array<char, 24> number{};
     const auto end = std::to_chars(number.data(), number.data() + number.size(), line).ptr;
-    buffer_.append(kProgram).append(": ").append(file).append(":");
-    buffer_.append(number.data(), end).append(": ").append(what).append("\n");
+    const std::size_t before = buffer_.size();
+    try {
+        buffer_.append(kProgram).append(": ").append(file).append(":");
+        buffer_.append(number.data(), end).append(": ").append(what).append("\n");
+    } catch (...) {
+        buffer_.resize(before);
+        throw;
+    }
     flushWhenFull();
 }
 
@@ -75,21 +90,26 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
     }
     ++lineNumber_;
     std::optional<classify::Code> answer;
+    std::string_view refusal;  // why the line got "エラー"
     if (text.size() > classify::kMaxCheckedLength) {
-        sayTooLong();
+        refusal = kTooLong;
     } else if (const classify::Outcome outcome = classifyLine(text);
                outcome.error == classify::InputError::None) {
         answer = outcome.code;
     } else {
-        diagnostics_.reportAtLine(inputName_, lineNumber_,
-                                  messages_[static_cast<std::size_t>(outcome.error)]);
+        refusal = messages_[static_cast<std::size_t>(outcome.error)];
     }
     if (!answer) raiseStatus(1);
+    // The record first, then the messages about it: where memory runs out
+    // in between, no message names a line whose record is not written.
+    std::optional<char32_t> unwritable;
     if (summary_ != nullptr) {
         summary_->add(answer);
-        return;
+    } else {
+        unwritable = writer_.write(text, answer, read_);
     }
-    reportUnwritable(writer_.write(text, answer, read_));
+    if (!refusal.empty()) diagnostics_.reportAtLine(inputName_, lineNumber_, refusal);
+    reportUnwritable(unwritable);
 }
 
 // The check of a whole line: under --lenient, of what the lenient reading
@@ -112,19 +132,15 @@ void LineChecker::overLimitPiece(const textio::LineText& piece, bool last) {
     const bool first = !inOverLimitLine_;
     if (first) {
         ++lineNumber_;
-        sayTooLong();
         raiseStatus(1);
         unwritableSaid_ = false;
         if (summary_ != nullptr) summary_->add(std::nullopt);
     }
     inOverLimitLine_ = !last;
-    if (summary_ != nullptr) return;
-    const auto unwritable = writer_.writeOverLimitPiece(piece, first, last);
+    std::optional<char32_t> unwritable;
+    if (summary_ == nullptr) unwritable = writer_.writeOverLimitPiece(piece, first, last);
+    if (first) diagnostics_.reportAtLine(inputName_, lineNumber_, kTooLong);
     if (!unwritableSaid_) unwritableSaid_ = reportUnwritable(unwritable);
-}
-
-void LineChecker::sayTooLong() {
-    diagnostics_.reportAtLine(inputName_, lineNumber_, "line too long to check (over 32767 characters)");
 }
 
 bool LineChecker::reportUnwritable(std::optional<char32_t> unwritable) {
@@ -143,14 +159,14 @@ void LineChecker::report(std::string_view file, std::string_view what) {
     raiseStatus(2);
 }
 
-void LineChecker::flushAfterOutOfMemory() noexcept {
+// The messages go out only with the records that they are about: where
+// the records cannot, the messages are not said either.
+bool LineChecker::flushAfterFailure() noexcept {
     try {
         writer_.flush();
+        return true;
     } catch (...) {  // the message that follows says enough
-    }
-    try {
-        diagnostics_.flush();
-    } catch (...) {
+        return false;
     }
 }
 

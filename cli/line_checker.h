@@ -74,8 +74,9 @@ public:
     void report(std::string_view file, std::string_view what);
     // Writes the messages, then the records.
     void flush() { writer_.flush(); }
-    // Writes what was checked before memory ran out.
-    void flushAfterOutOfMemory() noexcept;
+    // Writes what was checked before memory ran out or the check failed;
+    // false where it could not, and the messages held are not said.
+    bool flushAfterFailure() noexcept;
 
     // The exit status of the lines so far, which starts again at 0.
     int takeStatus();
@@ -84,7 +85,6 @@ public:
 private:
     classify::Outcome classifyLine(const textio::LineText& text);
     void overLimitPiece(const textio::LineText& piece, bool last);
-    void sayTooLong();
     bool reportUnwritable(std::optional<char32_t> unwritable);
 
     std::unique_ptr<textio::Cp932Codec> codec_;

@@ -74,15 +74,38 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
 
 RecordWriter::~RecordWriter() = default;
 
+// A full buffer hands on the whole records before the one being written,
+// which moves to the front.
 char* RecordWriter::reserve(std::size_t size) {
     if (used_ + size > capacity_) {
-        flush();
-        if (size > capacity_) {  // a very long line
-            capacity_ = size;
-            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        handOn(recordStart_);
+        if (used_ + size > capacity_) {  // a very long line
+            auto bigger = std::make_unique_for_overwrite<char[]>(used_ + size);
+            std::copy_n(buffer_.get(), used_, bigger.get());
+            buffer_ = std::move(bigger);
+            capacity_ = used_ + size;
         }
     }
     return buffer_.get() + used_;
+}
+
+// Hands on the first end bytes, which are gone afterwards, whether the
+// stream took them or not.
+void RecordWriter::handOn(std::size_t end) {
+    if (beforeHandingOn_) beforeHandingOn_();
+    if (end == 0) return;
+    const auto drop = [&] {
+        std::memmove(buffer_.get(), buffer_.get() + end, used_ - end);
+        used_ -= end;
+        recordStart_ -= end;
+    };
+    try {
+        writeRecordBytes(out_, std::string_view(buffer_.get(), end));
+    } catch (...) {
+        drop();
+        throw;
+    }
+    drop();
 }
 
 void RecordWriter::append(std::string_view bytes) {
@@ -127,6 +150,18 @@ std::optional<char32_t> RecordWriter::appendCsvQuoted(const textio::LineText& te
 std::optional<char32_t> RecordWriter::write(const textio::LineText& line,
                                             std::optional<classify::Code> answer,
                                             std::u16string_view checked) {
+    recordStart_ = used_;
+    try {
+        return appendRecord(line, answer, checked);
+    } catch (...) {  // no record goes out cut short
+        used_ = recordStart_;
+        throw;
+    }
+}
+
+std::optional<char32_t> RecordWriter::appendRecord(const textio::LineText& line,
+                                                   std::optional<classify::Code> answer,
+                                                   std::u16string_view checked) {
     std::optional<char32_t> unwritable;
     // A line too long to check is quoted whether it comes whole or in
     // pieces (writeOverLimitPiece), so that its record does not depend on
@@ -157,6 +192,17 @@ std::optional<char32_t> RecordWriter::write(const textio::LineText& line,
 
 std::optional<char32_t> RecordWriter::writeOverLimitPiece(const textio::LineText& piece, bool first,
                                                           bool last) {
+    recordStart_ = used_;
+    try {
+        return appendOverLimitPiece(piece, first, last);
+    } catch (...) {
+        used_ = recordStart_;
+        throw;
+    }
+}
+
+std::optional<char32_t> RecordWriter::appendOverLimitPiece(const textio::LineText& piece, bool first,
+                                                           bool last) {
     const bool csv = format_ == OutputFormat::Csv;
     if (first && csv) append("\"");
     std::optional<char32_t> unwritable;
@@ -176,11 +222,8 @@ std::optional<char32_t> RecordWriter::writeOverLimitPiece(const textio::LineText
 }
 
 void RecordWriter::flush() {
-    if (beforeHandingOn_) beforeHandingOn_();
-    if (used_ == 0) return;
-    const std::size_t used = used_;
-    used_ = 0;
-    writeRecordBytes(out_, std::string_view(buffer_.get(), used));
+    recordStart_ = used_;
+    handOn(used_);
 }
 
 void writeRecordBytes(std::ostream& out, std::string_view bytes) {

@@ -87,13 +87,19 @@ public:
 
     // Hands everything buffered to the stream, after calling the hook set by
     // beforeHandingOn.  Throws OutputFailure with the reason the stream's
-    // last write failed.
+    // last write failed.  A full buffer hands on whole records only, and a
+    // write that throws (memory running out) leaves nothing of its record:
+    // no record goes out cut short but a line over the limit, in pieces.
     void flush();
     // Runs before every hand-on of records (the messages about those lines
     // go out first).
     void beforeHandingOn(std::function<void()> hook) { beforeHandingOn_ = std::move(hook); }
 
 private:
+    std::optional<char32_t> appendRecord(const textio::LineText& line, std::optional<classify::Code> answer,
+                                         std::u16string_view checked);
+    std::optional<char32_t> appendOverLimitPiece(const textio::LineText& piece, bool first, bool last);
+    void handOn(std::size_t end);
     std::optional<char32_t> appendLine(std::u16string_view line);
     std::optional<char32_t> appendCsvQuoted(const textio::LineText& text);
     char* reserve(std::size_t size);  // space for size more bytes at the end
@@ -110,7 +116,8 @@ private:
     std::unique_ptr<char[]> buffer_;  // one large buffer, handed on when full
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
-    std::string scratch_;  // a line that needs the converter
+    std::size_t recordStart_ = 0;  // where the record being written starts
+    std::string scratch_;          // a line that needs the converter
     std::function<void()> beforeHandingOn_;
 };
 

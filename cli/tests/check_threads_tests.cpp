@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -274,6 +278,57 @@ TEST(CsvThreads, EachStreamIsTheOneThreadOutputByteForByte) {
                 EXPECT_NE(one.status, 2) << what;
                 EXPECT_FALSE(one.records.empty()) << what;
             }
+        }
+    }
+}
+
+// Whatever a checking thread's work throws reaches the thread that writes:
+// the records before the failed block go out (a start of the one-thread
+// records, whole), then the program's message, and the exit status is 2;
+// nothing ends the process.  In both modes, for an exception of the
+// standard library's, one of no known kind, and memory running out.
+TEST_F(CheckThreads, AWorkerThatFailsIsReportedAndTheRunExitsTwo) {
+    std::string csv = "name,tel\n";
+    for (int i = 0; i < 60000; ++i)
+        csv.append("n").append(std::to_string(i)).append(i % 3 == 0 ? ",x\n" : ",09012345678\n");
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+        std::string input;
+    } modes[] = {
+        {"lines", {}, mixedLines(60000)},
+        {"--column", {"--column", "tel"}, csv},
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::string message;
+    } failures[] = {
+        {"runtime_error", [] { throw std::runtime_error("worker failure"); },
+         "numvora-check: worker failure\n"},
+        {"unknown", [] { throw 42; }, "numvora-check: the check failed\n"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "numvora-check: memory exhausted\n"},
+    };
+    for (const auto& mode : modes) {
+        const Output one = run(mode.args, mode.input, {1 << 20}, 0);
+        for (const auto& failure : failures) {
+            const std::string what = std::string(mode.mode) + ", " + failure.what;
+            std::atomic<int> blocks{0};
+            PiecewiseSource source(mode.input, {1 << 20});
+            std::ostringstream records, messages;
+            CommandStreams streams{source, records, records, messages};
+            streams.checkThreads = 4;
+            streams.beforeEachBlock = [&] {
+                if (++blocks == 3) failure.fail();
+            };
+            EXPECT_EQ(runCheckCommand(mode.args, streams), 2) << what;
+            EXPECT_GE(blocks.load(), 3) << what;
+            const std::string out = records.str();
+            EXPECT_FALSE(out.empty()) << what;
+            EXPECT_LT(out.size(), one.records.size()) << what;
+            EXPECT_TRUE(one.records.starts_with(out) && out.ends_with("\n")) << what;
+            EXPECT_TRUE(messages.str().ends_with(failure.message))
+                << what << ": " << messages.str().substr(0, 200);
         }
     }
 }

@@ -5,15 +5,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,6 +309,81 @@ TEST_F(CommandProcess, ThreadsThatCannotBeMadeLeaveOneThreadWithTheSameBytes) {
         EXPECT_TRUE(fileBytes(folder_ / "limited.out") == fileBytes(folder_ / "free.out")) << c.name;
         const std::string messages = fileBytes(folder_ / "limited.err");
         EXPECT_TRUE(messages == fileBytes(folder_ / "free.err")) << c.name << ": " << messages.substr(0, 200);
+    }
+}
+#endif
+
+#if NUMVORA_PLAIN_BUILD
+// Runs the command in the folder under an address-space limit of limitKb
+// (setrlimit in the child, as `ulimit -v` does), standard output and error
+// into files; its exit status, or 128 + the signal that ended it.
+int runUnderAddressLimit(const fs::path& folder, const std::vector<std::string>& args, rlim_t limitKb) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{limitKb * 1024, limitKb * 1024};
+        if (chdir(folder.c_str()) != 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(kCommand.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Memory running out on any thread, in either mode, at limits across the
+// bands where the worker threads are made but their work does not fit: the
+// run ends with exit 0, 1 or 2, never an abort; at 2 with the program's own
+// message; every message is whole and names a line whose record was written,
+// and every record is whole.  Only in a plain build: the sanitizers' own
+// address space does not fit under these limits.
+TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecordsOnly) {
+    std::string lines;
+    std::string csv = "name,tel,note\r\n";
+    for (int i = 0; i < 400000; ++i) {
+        const std::string number = i % 5 == 0 ? "x" : "0801950123" + std::to_string(i % 10);
+        lines.append(number).append("\r\n");
+        csv.append("n").append(std::to_string(i)).append(",").append(number).append(",note\r\n");
+    }
+    write("lines.txt", lines);
+    write("records.csv", csv);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+    } modes[] = {
+        {"lines", {"lines.txt"}, "lines.txt"},
+        {"--column", {"--column", "tel", "records.csv"}, "records.csv"},
+    };
+    const std::regex message("numvora-check: (lines\\.txt|records\\.csv):([0-9]+): .*");
+    for (rlim_t limitKb = 96000; limitKb <= 216000; limitKb += 6000) {
+        for (const auto& mode : modes) {
+            const std::string what = std::string(mode.name) + " under ulimit -v " + std::to_string(limitKb);
+            const int status = runUnderAddressLimit(folder_, mode.args, limitKb);
+            ASSERT_TRUE(status == 0 || status == 1 || status == 2) << what << ": status " << status;
+            const std::string out = fileBytes(folder_ / "out.txt");
+            const std::string err = fileBytes(folder_ / "err.txt");
+            EXPECT_TRUE(out.empty() || out.ends_with("\n")) << what << ": a record cut short";
+            const auto written = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+            if (status == 2) {
+                EXPECT_TRUE(err.ends_with("numvora-check: memory exhausted\n"))
+                    << what << ": " << err.substr(err.size() - std::min<std::size_t>(err.size(), 200));
+            }
+            std::istringstream said(err);
+            for (std::string line; std::getline(said, line);) {
+                if (line == "numvora-check: memory exhausted") continue;
+                std::smatch match;
+                ASSERT_TRUE(std::regex_match(line, match, message)) << what << ": " << line;
+                // A record is one line of the output, the CSV header being
+                // the file's line 1 too.
+                ASSERT_LE(std::stoul(match[2].str()), written) << what << ": " << line;
+            }
+        }
     }
 }
 #endif
