@@ -20,7 +20,7 @@ struct CsvBlockPool::Task {
     std::string bytes;
     Encoding encoding = Encoding::Cp932;
     std::size_t linesBefore = 0;
-    std::size_t columnIndex = 0;
+    CsvColumns columns;
     std::string name;
     std::promise<CsvBlockOutput> done;
     std::future<CsvBlockOutput> output = done.get_future();
@@ -78,13 +78,13 @@ void CsvBlockPool::startInput() {
     inputEnded_ = false;
 }
 
-bool CsvBlockPool::submit(std::string block, Encoding encoding, std::size_t linesBefore,
-                          std::size_t columnIndex, const std::string& name) {
+bool CsvBlockPool::submit(std::string block, Encoding encoding, std::size_t linesBefore, CsvColumns columns,
+                          const std::string& name) {
     auto task = std::make_shared<Task>();
     task->bytes = std::move(block);
     task->encoding = encoding;
     task->linesBefore = linesBefore;
-    task->columnIndex = columnIndex;
+    task->columns = columns;
     task->name = name;
     {
         std::unique_lock lock(mutex_);
@@ -147,7 +147,7 @@ void CsvBlockPool::work(Worker& worker) {
         }
         CsvBlockOutput output;
         try {
-            worker.checker.continueInput(task->name, task->columnIndex);
+            worker.checker.continueInput(task->name, task->columns);
             textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task->encoding);
             lines.reportLineEnds();
             textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
@@ -167,6 +167,7 @@ void CsvBlockPool::work(Worker& worker) {
         worker.records.clear();
         worker.messages.clear();
         output.status = worker.checker.takeStatus();
+        output.longer = worker.checker.takeLongerRecords();
         output.summary = std::exchange(worker.tally, {});
         task->done.set_value(std::move(output));
     }

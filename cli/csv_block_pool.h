@@ -27,12 +27,13 @@ struct CsvBlockOutput {
     std::string messages;
     int status = 0;
     AnswerSummary summary;
+    LongerRecords longer;
     bool outOfMemory = false;
 };
 
 class CsvBlockPool {
 public:
-    // Each worker's checker checks the column columnIndex of records that
+    // Each worker's checker checks the column that submit names, of records that
     // follow a header already read.
     CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary);
     CsvBlockPool(const CsvBlockPool&) = delete;
@@ -48,7 +49,7 @@ public:
     // Checks the block, whose first line is linesBefore + 1, of the input
     // name; waits while as many blocks are submitted and not yet taken as
     // keep the workers busy.  False once the taking has stopped.
-    bool submit(std::string block, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
+    bool submit(std::string block, Encoding encoding, std::size_t linesBefore, CsvColumns columns,
                 const std::string& name);
     // Waits until every block submitted is taken; false once the taking has
     // stopped.
