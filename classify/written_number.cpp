@@ -132,6 +132,13 @@ void readWrittenNumber(std::u16string_view asWritten, std::u16string& read) {
 }
 
 std::u16string_view separatorOfNumbers(std::u16string_view written, std::u16string& scratch) {
+    // Most fields hold none of the characters that separators start with:
+    // one look at each character decides for them.
+    if (std::none_of(written.begin(), written.end(), [](char16_t c) {
+            return c == u' ' || c == u'\r' || c == u'\n' || isSlash(c) || c == u'\u3001';
+        })) {
+        return {};
+    }
     for (const std::u16string_view separator : {u" ::: ", u"\r\n", u"\n", u"\r"}) {
         if (written.find(separator) != std::u16string_view::npos) return separator;
     }
