@@ -1,5 +1,6 @@
 #include "classify/written_number.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "classify/digits.h"
@@ -71,9 +72,31 @@ std::optional<std::size_t> afterJapanPrefix(std::u16string_view read) {
     return at;
 }
 
+constexpr bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000' || c == u'\t'; }
+
+// The number inside ="…" or after a leading ', as a spreadsheet keeps a
+// leading 0; else written itself.
+std::u16string_view withoutSpreadsheetQuoting(std::u16string_view written) {
+    std::u16string_view text = written;
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    if (text.size() >= 3 && text.starts_with(u"=\"") && text.ends_with(u'"'))
+        return text.substr(2, text.size() - 3);
+    if (text.starts_with(u'\'')) return text.substr(1);
+    return written;
+}
+
+// A piece of a field that reads as a whole Japanese number: ten or eleven
+// digits and nothing else.
+bool isWholeNumber(std::u16string_view piece, std::u16string& scratch) {
+    readWrittenNumber(piece, scratch);
+    return (scratch.size() == 10 || scratch.size() == 11) && allDigits(scratch);
+}
+
 }  // namespace
 
-void readWrittenNumber(std::u16string_view written, std::u16string& read) {
+void readWrittenNumber(std::u16string_view asWritten, std::u16string& read) {
+    const std::u16string_view written = withoutSpreadsheetQuoting(asWritten);
     // Written straight into read's storage: the reading only drops and
     // replaces characters, so it never needs more than written's length.
     read.resize(written.size());
@@ -101,11 +124,42 @@ void readWrittenNumber(std::u16string_view written, std::u16string& read) {
     }
     read.resize(size);
     if (read.starts_with(u'+') && !read.starts_with(u"+81")) {
-        read.assign(written);  // another country's number
+        read.assign(asWritten);  // another country's number
         return;
     }
     if (const auto at = afterJapanPrefix(read)) read.replace(0, *at, u"0");
-    if (joined && read.size() > 11) read.assign(written);
+    if (joined && read.size() > 11) read.assign(asWritten);
+}
+
+std::u16string_view separatorOfNumbers(std::u16string_view written, std::u16string& scratch) {
+    // Most fields hold none of the characters that separators start with:
+    // one look at each character decides for them.
+    if (std::none_of(written.begin(), written.end(), [](char16_t c) {
+            return c == u' ' || c == u'\r' || c == u'\n' || isSlash(c) || c == u'\u3001';
+        })) {
+        return {};
+    }
+    for (const std::u16string_view separator : {u" ::: ", u"\r\n", u"\n", u"\r"}) {
+        if (written.find(separator) != std::u16string_view::npos) return separator;
+    }
+    for (const std::u16string_view separator : {u"/", u"\uFF0F", u"\u3001"}) {
+        std::size_t at = written.find(separator);
+        if (at == std::u16string_view::npos) continue;
+        std::size_t start = 0;
+        bool whole = true;
+        for (;;) {
+            const std::u16string_view piece = written.substr(start, at - start);
+            if (!isWholeNumber(piece, scratch)) {
+                whole = false;
+                break;
+            }
+            if (at == written.size()) break;
+            start = at + separator.size();
+            at = std::min(written.find(separator, start), written.size());
+        }
+        if (whole) return separator;
+    }
+    return {};
 }
 
 }  // namespace numvora::classify

@@ -119,6 +119,8 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& sour
     } catch (const CsvHeaderFailure& failure) {
         checker_.report(name, failure.what());
         stopped_ = true;
+    } catch (const CsvHeaderMismatch& mismatch) {
+        checker_.report(name, mismatch.what());
     }
     checker_.flush();
 }
@@ -131,10 +133,12 @@ void CheckSession::readCsv(const std::string& name, textio::ByteSource& source) 
             readCsvWithOneReader(source, lines, 0, {});
         }
     } catch (...) {
+        csv_->endInput();
         csv_->flush();
         checker_.raiseStatus(csv_->takeStatus());
         throw;
     }
+    csv_->endInput();
     csv_->flush();
     checker_.raiseStatus(csv_->takeStatus());
 }
@@ -214,7 +218,7 @@ bool CheckSession::readCsvInBlocks(const std::string& name, textio::ByteSource& 
                                                    cutter.encoding());
                     readCsvWithOneReader(source, reader, 0, block, true);
                     csv_->flush();
-                } else if (!csvPool_->submit(std::move(block), cutter.encoding(), lines, csv_->columnIndex(),
+                } else if (!csvPool_->submit(std::move(block), cutter.encoding(), lines, csv_->columns(),
                                              name)) {
                     break;
                 }
@@ -261,6 +265,7 @@ void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
     }
     writeRecordBytes(streams_.out, output.records);
     checker_.raiseStatus(output.status);
+    csv_->addLongerRecords(output.longer);
     if (summary_) summary_->add(output.summary);
     if (output.failure) std::rethrow_exception(output.failure);
 }

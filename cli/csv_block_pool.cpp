@@ -21,7 +21,7 @@ struct CsvBlockPool::Task {
     std::string bytes;
     Encoding encoding = Encoding::Cp932;
     std::size_t linesBefore = 0;
-    std::size_t columnIndex = 0;
+    CsvColumns columns;
     std::string name;
     std::promise<CsvBlockOutput> done;
     std::future<CsvBlockOutput> output = done.get_future();
@@ -109,13 +109,13 @@ void CsvBlockPool::startInput() {
     inputEnded_ = false;
 }
 
-bool CsvBlockPool::submit(std::string block, Encoding encoding, std::size_t linesBefore,
-                          std::size_t columnIndex, const std::string& name) {
+bool CsvBlockPool::submit(std::string block, Encoding encoding, std::size_t linesBefore, CsvColumns columns,
+                          const std::string& name) {
     auto task = std::make_shared<Task>();
     task->bytes = std::move(block);
     task->encoding = encoding;
     task->linesBefore = linesBefore;
-    task->columnIndex = columnIndex;
+    task->columns = columns;
     task->name = name;
     {
         std::unique_lock lock(mutex_);
@@ -193,7 +193,7 @@ CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
     worker.messagesHeld.clear();
     try {
         if (worker.beforeEachBlock) worker.beforeEachBlock();
-        worker.checker.continueInput(task.name, task.columnIndex);
+        worker.checker.continueInput(task.name, task.columns);
         textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task.encoding);
         lines.reportLineEnds();
         textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
@@ -214,6 +214,7 @@ CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
     worker.records.clear();
     worker.messages.clear();
     worker.output.status = worker.checker.takeStatus();
+    worker.output.longer = worker.checker.takeLongerRecords();
     worker.output.summary = std::exchange(worker.tally, {});
     return std::move(worker.output);
 }

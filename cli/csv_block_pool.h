@@ -30,11 +30,12 @@ struct CsvBlockOutput {
     int status = 0;
     AnswerSummary summary;
     std::exception_ptr failure;  // the check ended so, after this output
+    LongerRecords longer;
 };
 
 class CsvBlockPool {
 public:
-    // Each worker's checker checks the column columnIndex of records that
+    // Each worker's checker checks the column that submit names, of records that
     // follow a header already read.
     // beforeEachBlock, where set, runs on a worker before it checks each
     // block (a test makes workers fail with it).
@@ -53,7 +54,7 @@ public:
     // Checks the block, whose first line is linesBefore + 1, of the input
     // name; waits while as many blocks are submitted and not yet taken as
     // keep the workers busy.  False once the taking has stopped.
-    bool submit(std::string block, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
+    bool submit(std::string block, Encoding encoding, std::size_t linesBefore, CsvColumns columns,
                 const std::string& name);
     // Waits until every block submitted is taken; false once the taking has
     // stopped.

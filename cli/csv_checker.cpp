@@ -27,6 +27,36 @@ std::u16string utf16(std::string_view text) {
     return out;
 }
 
+// A header name as people type it may have blanks around it ("tel ").
+std::u16string_view withoutBlanksAround(std::u16string_view name) {
+    constexpr std::u16string_view kBlanks = u" \t\u3000";
+    const std::size_t start = name.find_first_not_of(kBlanks);
+    if (start == std::u16string_view::npos) return {};
+    return name.substr(start, name.find_last_not_of(kBlanks) - start + 1);
+}
+
+std::string joinedNames(const std::vector<std::u16string>& names) {
+    std::string joined;
+    for (const std::u16string& name : names) joined.append(joined.empty() ? "" : ", ").append(utf8(name));
+    return joined;
+}
+
+// A header that is one field holding another delimiter was read with the
+// wrong one: which to try, as the option spells it.
+std::string delimiterHint(const textio::CsvRecordPart& header, std::optional<char16_t> given) {
+    if (header.fieldCount() != 1) return {};
+    const struct {
+        char16_t delimiter;
+        std::string_view shown;
+    } others[] = {{u';', "';'"}, {u'\t', "tab"}, {u',', "','"}};
+    for (const auto& other : others) {
+        if (other.delimiter != given && header.field(0).find(other.delimiter) != std::u16string_view::npos) {
+            return " (the header is one field: try --delimiter " + std::string(other.shown) + ")";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream& records,
@@ -38,8 +68,8 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       codec_(codec),
       summary_(summary),
       utf8Out_(recordBytesOf(options.encoding) == textio::TextEncoding::Utf8),
-      columnName_(utf16(csv_.column.given)),
-      columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0),
+      columnName_(withoutBlanksAround(utf16(csv_.column.given))),
+      columns_{csv_.column.number ? *csv_.column.number - 1 : 0, std::nullopt},
       tails_(recordTails(OutputFormat::Csv, options.encoding,
                          options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
     for (std::size_t i = 0; i < messages_.size(); ++i) {
@@ -52,10 +82,20 @@ void CsvChecker::startInput(std::string_view name) {
     awaitingHeader_ = csv_.header;
 }
 
-void CsvChecker::continueInput(std::string_view name, std::size_t columnIndex) {
+void CsvChecker::continueInput(std::string_view name, CsvColumns columns) {
     inputName_ = name;
     awaitingHeader_ = false;
-    columnIndex_ = columnIndex;
+    columns_ = columns;
+}
+
+void CsvChecker::endInput() {
+    if (longer_.count > 0 && summary_ == nullptr) {
+        diagnostics_.reportAtLine(inputName_, longer_.firstLine,
+                                  "record longer than the header: its answer follows the extra fields (" +
+                                      std::to_string(longer_.count) +
+                                      (longer_.count == 1 ? " record" : " records") + " in all)");
+    }
+    longer_ = {};
 }
 
 void CsvChecker::record(const textio::CsvRecordPart& part) {
@@ -96,10 +136,26 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     if (!part.lastPart) {
         throw CsvHeaderFailure("the header row is too long (over 32767 characters)");
     }
+    if (part.fieldCount() == 0) return;  // empty lines before the header are left out
+    // Under a summary each input's header names the column afresh; records
+    // written go under the first input's header, so a later input must
+    // have the same.
+    if (summary_ == nullptr) compareWithFirstHeader(part);
     awaitingHeader_ = false;
     std::optional<std::size_t> index;
-    for (std::size_t i = 0; i < part.fieldCount() && !index; ++i) {
-        if (part.field(i) == columnName_) index = i;
+    std::string others;  // the positions of the name after the first
+    for (std::size_t i = 0; i < part.fieldCount(); ++i) {
+        if (withoutBlanksAround(part.field(i)) != columnName_) continue;
+        if (index) {
+            others.append(others.empty() ? "" : ", ").append(std::to_string(i + 1));
+        } else {
+            index = i;
+        }
+    }
+    if (!others.empty()) {
+        say(part.firstLine, "the header names '" + csv_.column.given + "' again in column" +
+                                (others.find(',') == std::string::npos ? " " : "s ") + others + "; column " +
+                                std::to_string(*index + 1) + " is checked");
     }
     if (!index && csv_.column.number) index = *csv_.column.number - 1;
     if (!index) {
@@ -107,10 +163,10 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
         for (std::size_t i = 0; i < part.fieldCount(); ++i) {
             names.append(i == 0 ? "" : ", ").append(utf8(part.field(i)));
         }
-        throw CsvHeaderFailure("no column '" + csv_.column.given +
-                               "' in the header; its names are: " + names);
+        throw CsvHeaderFailure("no column '" + csv_.column.given + "' in the header; its names are: " +
+                               names + delimiterHint(part, csv_.delimiter));
     }
-    columnIndex_ = *index;
+    columns_ = {*index, part.fieldCount()};
     if (headerWritten_ || summary_ != nullptr) return;
     headerWritten_ = true;
     row_.clear();
@@ -120,8 +176,46 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     }
     put(part.fieldCount() > 0 ? u",answer" : u"answer");
     if (options_.lenient) put(u",number");
-    put(lineEndOf(options_.encoding).text);
+    put(lineEnd());
     writeRow(part.firstLine);
+}
+
+void CsvChecker::compareWithFirstHeader(const textio::CsvRecordPart& part) {
+    std::vector<std::u16string> names;
+    names.reserve(part.fieldCount());
+    for (std::size_t i = 0; i < part.fieldCount(); ++i)
+        names.emplace_back(withoutBlanksAround(part.field(i)));
+    if (!firstHeader_) {
+        firstHeader_ = std::move(names);
+        firstHeaderInput_ = inputName_;
+        return;
+    }
+    if (names == *firstHeader_) return;
+    throw CsvHeaderMismatch("its header (" + joinedNames(names) + ") is not that of " + firstHeaderInput_ +
+                            " (" + joinedNames(*firstHeader_) + "), which the output has; not checked");
+}
+
+// The answers of a field: one, or under --lenient one for each number of a
+// field that holds several.
+void CsvChecker::checkField(std::u16string_view field, std::size_t line) {
+    separator_ = options_.lenient ? classify::separatorOfNumbers(field, read_) : std::u16string_view();
+    if (separator_.empty()) {
+        answers_.push_back(check(field, line));
+        return;
+    }
+    numbers_.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(field.find(separator_, start), field.size());
+        if (!answers_.empty()) numbers_.append(separator_);
+        const std::optional<classify::Code> answer = check(field.substr(start, end - start), line);
+        answers_.push_back(answer);
+        if (answer) {
+            const auto digits = classify::checkedDigits(read_);
+            numbers_.append(digits.begin(), digits.end());
+        }
+        if (end == field.size()) break;
+        start = end + separator_.size();
+    }
 }
 
 std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::size_t line) {
@@ -137,27 +231,59 @@ std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::
     return std::nullopt;
 }
 
-void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
-    std::optional<classify::Code> answer;
-    if (part.unclosedQuoteLine) {
-        say(*part.unclosedQuoteLine, kUnclosedQuote);
-    } else if (columnIndex_ >= part.fieldCount()) {
-        say(part.firstLine, "no field " + csv_.column.given);
-    } else {
-        answer = check(part.field(columnIndex_), part.firstLine);
+void CsvChecker::countAnswers() {
+    for (const std::optional<classify::Code>& answer : answers_) {
+        if (!answer) raiseStatus(1);
+        if (summary_ != nullptr) summary_->add(answer);
     }
-    if (!answer) raiseStatus(1);
-    if (summary_ != nullptr) {
-        summary_->add(answer);
+}
+
+void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
+    if (part.fieldCount() == 0) {
+        writeEmptyLine(part.firstLine);
         return;
     }
+    answers_.clear();
+    if (part.unclosedQuoteLine) {
+        say(*part.unclosedQuoteLine, kUnclosedQuote);
+        answers_.emplace_back();
+    } else if (columns_.index >= part.fieldCount()) {
+        say(part.firstLine, "no field " + utf8(columnName_));
+        answers_.emplace_back();
+    } else {
+        checkField(part.field(columns_.index), part.firstLine);
+    }
+    countAnswers();
+    if (summary_ != nullptr) return;
+    if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
         if (i > 0) put(u',');
         appendField(part.field(i), needsCsvQuotes(part.field(i)));
     }
+    padToHeader(part.fieldCount());
     writeRow(part.firstLine);
-    writeTail(answer, part.fieldCount() > 0);
+    if (answers_.size() == 1) {
+        writeTail(answers_.front(), true);
+    } else {
+        writeTailOfSeveral(part.firstLine);
+    }
+}
+
+// An empty line holds no field to check: it stays an empty line, and is
+// not counted.
+void CsvChecker::writeEmptyLine(std::size_t line) {
+    if (summary_ != nullptr) return;
+    row_.clear();
+    put(lineEnd());
+    writeRow(line);
+}
+
+// A record cut short gets its missing fields, empty, so that its answer is
+// under the header's "answer".
+void CsvChecker::padToHeader(std::size_t fields) {
+    if (!columns_.headerWidth) return;
+    for (std::size_t i = fields; i < *columns_.headerWidth; ++i) put(u',');
 }
 
 // A record too long to check goes straight through, part by part, and is
@@ -191,6 +317,10 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
         } else {
             appendField(field, needsCsvQuotes(field));
         }
+    }
+    if (part.lastPart) {
+        if (columns_.headerWidth && fieldsWritten_ > *columns_.headerWidth) longer_.add({part.firstLine, 1});
+        padToHeader(fieldsWritten_);
     }
     writeRow(part.firstLine);
     if (part.lastPart) writeTail(std::nullopt, fieldsWritten_ > 0);
@@ -253,6 +383,25 @@ void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterField
     }
     out_.append(lineEndOf(options_.encoding).bytes);
 }
+
+// The answers of a field that holds several numbers, joined by its own
+// separator, and so their digits.
+void CsvChecker::writeTailOfSeveral(std::size_t line) {
+    std::u16string answers;
+    for (std::size_t i = 0; i < answers_.size(); ++i) {
+        if (i > 0) answers.append(separator_);
+        answers.append(shownAnswer(answers_[i], options_.encoding));
+    }
+    row_.clear();
+    put(u',');
+    appendField(answers, needsCsvQuotes(answers));
+    put(u',');
+    appendField(numbers_, needsCsvQuotes(numbers_));
+    put(lineEnd());
+    writeRow(line);
+}
+
+std::u16string_view CsvChecker::lineEnd() const { return lineEndOf(options_.encoding).text; }
 
 void CsvChecker::flushWhenFull() {
     if (out_.size() >= kFlushAt) flush();

@@ -74,6 +74,14 @@ TEST(WrittenNumber, ReadsEveryWrittenFormAsItsNumber) {
         {u"0081 (0)80 1234 5678", u"08012345678"},
         {u"010 81 90 1234 5678", u"09012345678"},
         {u"+81", u"0"},
+        // The forms that spreadsheets write to keep the leading 0.
+        {u"=\"09012345678\"", u"09012345678"},
+        {u" =\"090-1234-5678\" ", u"09012345678"},
+        {u"'07050171234", u"07050171234"},
+        {u"'+81 90-1234-5678", u"09012345678"},
+        {u"=\"+1 202-555-0100\"", u"=\"+1 202-555-0100\""},
+        {u"=\"", u"=\""},
+        {u"=09012345678", u"=09012345678"},
         // "81" without a sign where a national number could be: left alone.
         {u"81-90-1234-567", u"81901234567"},
         {u"8109012345", u"8109012345"},
@@ -122,6 +130,34 @@ TEST(WrittenNumber, AReadFormGetsTheAnswerOfItsBareNumber) {
     EXPECT_EQ(classifyNumber(read).error, InputError::TooShort);
     readWrittenNumber(u"060-1234-5678", read);
     EXPECT_EQ(classifyNumber(read).error, InputError::BadSecondDigit);
+}
+
+// Where a field holds several numbers: what separates them, or nothing.
+TEST(WrittenNumber, SeveralNumbersInOneFieldAndTheirSeparator) {
+    const Reading table[] = {
+        {u"080-1950-1234 ::: 03-1234-5678", u" ::: "},
+        {u"080-1950-1234 ::: x", u" ::: "},
+        {u"09012345678\r\n08019501234", u"\r\n"},
+        {u"09012345678\n08019501234\n02046312345", u"\n"},
+        {u"09012345678\r08019501234", u"\r"},
+        {u"090-1234-5678/080-1950-1234", u"/"},
+        {u"+81 90-1234-5678\uFF0F03-1234-5678", u"\uFF0F"},
+        {u"090-1234-5678\u300102046312345", u"\u3001"},
+        // A slash between the groups of one number, or pieces that are not
+        // whole numbers: one number.
+        {u"090/1234/5678", u""},
+        {u"0901234/5678", u""},
+        {u"090-1234-5678/", u""},
+        {u"090-1234-5678/TEL", u""},
+        {u"090-1234-5678/1950-1234", u""},
+        {u"090-1234-5678 080-1950-1234", u""},
+        {u"09012345678", u""},
+        {u"", u""},
+    };
+    std::u16string scratch;
+    for (const auto& [written, separator] : table) {
+        EXPECT_EQ(separatorOfNumbers(written, scratch), separator) << utf8(written);
+    }
 }
 
 TEST(CheckedDigits, AreTheLastElevenAsTheCheckReadsThem) {

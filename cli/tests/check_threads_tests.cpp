@@ -213,7 +213,8 @@ namespace {
 
 // Records of every kind: quoted fields with CR LF, LF and CR inside, doubled
 // quotes, a quote inside an unquoted field, text after a closing quote,
-// records cut short, empty lines, every record end, a record over the
+// records cut short and longer than the header, empty lines, a field of
+// two numbers, every record end, a record over the
 // check's limit that a run holds, and one too long for a run.
 std::string mixedRecords(std::size_t count, std::string_view nonAscii) {
     const std::string kRecords[] = {
@@ -223,6 +224,7 @@ std::string mixedRecords(std::size_t count, std::string_view nonAscii) {
         "short",
         "",
         "e\"f,\"02046312345\"g,h",
+        "i,\"090-1234-5678 ::: 080-1950-1234\",j",
         std::string(nonAscii) + ",0901234567,\"\",",
     };
     static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\n"};

@@ -69,6 +69,166 @@ TEST(CsvCommand, ReadsUnicodeTextAsTabSeparatedAndOtherDelimitersWhenTold) {
     EXPECT_EQ(semicolons.out, "\"a,b\",08019501234,NTT docomo北陸\n");
 }
 
+// Every record's answer is under "answer": a record cut short is filled up
+// with empty fields, one with fields past the header's has its answer after
+// them and is named once; an empty line stays empty and is not counted.
+TEST(CsvCommand, RecordsKeepTheirColumns) {
+    const std::string input =
+        "name,tel,note\r\n"
+        "a,09012345678\r\n"
+        "b,08019501234,x,extra\r\n"
+        "\r\n"
+        "c\r\n"
+        "d,07050171234,y,1,2\r\n"
+        "\r\n"
+        "\r\n";
+    const CommandResult r = runCommand({"--column", "tel"}, input);
+    EXPECT_EQ(r.out,
+              "name,tel,note,answer\n"
+              "a,09012345678,,ツーカーセルラー 東海\n"
+              "b,08019501234,x,extra,NTT docomo北陸\n"
+              "\n"
+              "c,,,エラー\n"
+              "d,07050171234,y,1,2,DDIポケット（東北）\n"
+              "\n"
+              "\n");
+    EXPECT_EQ(
+        r.err,
+        "numvora-check: -:5: no field tel\n"
+        "numvora-check: -:3: record longer than the header: its answer follows the extra fields (2 records "
+        "in all)\n");
+    EXPECT_EQ(r.status, 1);
+    const CommandResult cp932Out = runCommand({"--column", "tel", "--encoding", "cp932", "--lenient"}, input);
+    EXPECT_EQ(cp932Out.out, cp932(u"name,tel,note,answer,number\r\n"
+                                  u"a,09012345678,,ツーカーセルラー 東海,09012345678\r\n"
+                                  u"b,08019501234,x,extra,NTT docomo北陸,08019501234\r\n"
+                                  u"\r\n"
+                                  u"c,,,エラー,\r\n"
+                                  u"d,07050171234,y,1,2,DDIポケット（東北）,07050171234\r\n"
+                                  u"\r\n"
+                                  u"\r\n"));
+    const CommandResult summary = runCommand({"--column", "tel", "--summary"}, input);
+    EXPECT_EQ(summary.out,
+              "NTT docomo北陸         1\nツーカーセルラー 東海  1\nDDIポケット（東北）    1\n"
+              "エラー                 1\n合計                   4\n");
+    EXPECT_EQ(summary.err, "numvora-check: -:5: no field tel\n");
+    // Without a header there is no width to keep: records stay as they are.
+    const CommandResult bare = runCommand({"--column", "2", "--no-header"}, "a\n\nb,09012345678,x\n");
+    EXPECT_EQ(bare.out, "a,エラー\n\nb,09012345678,x,ツーカーセルラー 東海\n");
+    EXPECT_EQ(bare.err, "numvora-check: -:1: no field 2\n");
+}
+
+// Header names as people type them: blanks around a name, a name given
+// twice, the wrong delimiter, empty lines before the header.
+TEST(CsvCommand, HeaderNamesAsPeopleTypeThem) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--column", "tel"},
+         "name , tel \na,09012345678\n",
+         0,
+         "name , tel ,answer\na,09012345678,ツーカーセルラー 東海\n",
+         ""},
+        {{"--column", " 電話\u3000"},
+         "電話\n08019501234\n",
+         0,
+         "電話,answer\n08019501234,NTT docomo北陸\n",
+         ""},
+        {{"--column", "tel"},
+         "tel,name,tel,tel \n09012345678,a,b,c\n",
+         0,
+         "tel,name,tel,tel ,answer\n09012345678,a,b,c,ツーカーセルラー 東海\n",
+         "numvora-check: -:1: the header names 'tel' again in columns 3, 4; column 1 is checked\n"},
+        {{"--column", "tel"},
+         "x,tel,tel\n1,09012345678,2\n",
+         0,
+         "x,tel,tel,answer\n1,09012345678,2,ツーカーセルラー 東海\n",
+         "numvora-check: -:1: the header names 'tel' again in column 3; column 2 is checked\n"},
+        {{"--column", "tel"},
+         "name;tel\na;09012345678\n",
+         2,
+         "",
+         "numvora-check: -: no column 'tel' in the header; its names are: name;tel (the header is one field: "
+         "try "
+         "--delimiter ';')\n"},
+        {{"--column", "tel"},
+         "name\ttel\na\t09012345678\n",
+         2,
+         "",
+         "numvora-check: -: no column 'tel' in the header; its names are: name\ttel (the header is one "
+         "field: try "
+         "--delimiter tab)\n"},
+        {{"--column", "tel", "--delimiter", ";"},
+         "name,tel\na,09012345678\n",
+         2,
+         "",
+         "numvora-check: -: no column 'tel' in the header; its names are: name,tel (the header is one field: "
+         "try "
+         "--delimiter ',')\n"},
+        {{"--column", "tel"},
+         "\r\n\ntel\n09012345678\n",
+         0,
+         "tel,answer\n09012345678,ツーカーセルラー 東海\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = runCommand(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args) << c.input;
+        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args) << c.input;
+        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args) << c.input;
+    }
+}
+
+// Under --lenient, a number as a spreadsheet keeps its leading 0, and a
+// field of several numbers, each answered, joined by the field's own
+// separator; a summary counts each number.  The line mode reads the first
+// form too, but a line stays one number.
+TEST(CsvCommand, LenientReadsNumbersAsExportsWriteThem) {
+    const std::string input =
+        "name,tel\r\n"
+        "a,=\"09012345678\"\r\n"
+        "b,'07050171234\r\n"
+        "c,080-1950-1234 ::: 03-1234-5678\r\n"
+        "d,\"090-1234-5678\n080-1950-1234\"\r\n"
+        "e,090-1234-5678/080-1950-1234\r\n"
+        "f,090-1234-5678／02046312345\r\n"
+        "g,090/1234/5678\r\n";
+    const CommandResult r = runCommand({"--column", "tel", "--lenient"}, input);
+    EXPECT_EQ(r.out,
+              "name,tel,answer,number\n"
+              "a,\"=\"\"09012345678\"\"\",ツーカーセルラー 東海,09012345678\n"
+              "b,'07050171234,DDIポケット（東北）,07050171234\n"
+              "c,080-1950-1234 ::: 03-1234-5678,NTT docomo北陸 ::: エラー,08019501234 ::: \n"
+              "d,\"090-1234-5678\n080-1950-1234\",\"ツーカーセルラー 東海\nNTT "
+              "docomo北陸\",\"09012345678\n08019501234\"\n"
+              "e,090-1234-5678/080-1950-1234,ツーカーセルラー 東海/NTT docomo北陸,09012345678/08019501234\n"
+              "f,090-1234-5678／02046312345,\"ツーカーセルラー "
+              "東海／東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\","
+              "09012345678／02046312345\n"
+              "g,090/1234/5678,ツーカーセルラー 東海,09012345678\n");
+    EXPECT_EQ(r.err, "numvora-check: -:4: 11桁で入力してください。\n");
+    EXPECT_EQ(r.status, 1);
+    const CommandResult summary = runCommand({"--column", "tel", "--lenient", "--summary"}, input);
+    EXPECT_EQ(summary.out,
+              "ツーカーセルラー 東海                         5\n"
+              "NTT docomo北陸                                3\n"
+              "DDIポケット（東北）                           1\n"
+              "東京ウェブリンク (東京、神奈川、千葉、埼玉)   1\n"
+              "エラー                                        1\n"
+              "合計                                         11\n");
+    // Without --lenient each field is checked as written.
+    const CommandResult strict = runCommand({"--column", "tel"}, "tel\n080-1950-1234 ::: 03-1234-5678\n");
+    EXPECT_EQ(strict.out, "tel,answer\n080-1950-1234 ::: 03-1234-5678,エラー\n");
+    const CommandResult lines =
+        runCommand({"--lenient"}, "=\"09012345678\"\n090-1234-5678 ::: 080-1950-1234\n");
+    EXPECT_EQ(lines.out,
+              "=\"09012345678\" → ツーカーセルラー 東海\n090-1234-5678 ::: 080-1950-1234 → エラー\n");
+}
+
 const std::string kTry = "Try 'numvora-check --help' for more information.\n";
 
 TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
@@ -79,12 +239,13 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
         std::string out;
         std::string err;
     } cases[] = {
-        // Too few fields: the record as it is, answered エラー; the rest go on.
+        // Too few fields: the record filled up to the header's width, answered
+        // エラー; an empty line stays empty, unanswered; the rest go on.
         {{"--column", "tel"},
          "name,tel\r\nonly\r\n\r\nb,09012345678\r\n",
          1,
-         "name,tel,answer\nonly,エラー\nエラー\nb,09012345678,ツーカーセルラー 東海\n",
-         "numvora-check: -:2: no field tel\nnumvora-check: -:3: no field tel\n"},
+         "name,tel,answer\nonly,,エラー\n\nb,09012345678,ツーカーセルラー 東海\n",
+         "numvora-check: -:2: no field tel\n"},
         // A name that is not in the header stops at once (the header read as
         // the UTF-8 it is, without a mark).
         {{"--column", "電話"},
@@ -130,7 +291,11 @@ TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
     const std::string field(100000, '7');
     const CommandResult r = runCommand({"--column", "2"}, "a,b\n1,\"" + field + "\r\nx\",z\n2,09012345678\n");
     EXPECT_EQ(r.out, "a,b,answer\n1,\"" + field + "\r\nx\",z,エラー\n2,09012345678,ツーカーセルラー 東海\n");
-    EXPECT_EQ(r.err, "numvora-check: -:2: record too long to check (over 32767 characters)\n");
+    EXPECT_EQ(
+        r.err,
+        "numvora-check: -:2: record too long to check (over 32767 characters)\n"
+        "numvora-check: -:2: record longer than the header: its answer follows the extra fields (1 record "
+        "in all)\n");
     EXPECT_EQ(r.status, 1);
     // A quote left open holds the rest of the input: it streams through too.
     const CommandResult open = runCommand({"--column", "1", "--no-header"}, "1\n\"" + field + "\r\n");
@@ -143,16 +308,26 @@ TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
 
 using CsvCommandFiles = testing_support::FolderTest;
 
-// Each input's header names the column afresh; the output has one header,
-// the first input's.
+// The output has one header, the first input's; a later input with another
+// header (here the same names in another order) is refused, and the others
+// go on.  Under a summary, which has no header, each input's header names
+// the column afresh.
 TEST_F(CsvCommandFiles, ManyInputsGiveOneHeader) {
     const std::string first = write("a.csv", "tel,name\n09012345678,a\n");
-    const std::string second = write("b.csv", "\xEF\xBB\xBFname,tel\r\nb,08019501234\r\n");
-    const CommandResult r = runCommand({"--column", "tel", first, second});
+    const std::string same = write("b.csv", "\xEF\xBB\xBFtel, name \r\n08019501234,b\r\n");
+    const std::string other = write("c.csv", "name,tel\nc,07050171234\n");
+    const CommandResult r = runCommand({"--column", "tel", first, other, same});
     EXPECT_EQ(r.out,
               "tel,name,answer\n09012345678,a,ツーカーセルラー 東海\n"
-              "b,08019501234,NTT docomo北陸\n");
-    EXPECT_EQ(r.status, 0);
+              "08019501234,b,NTT docomo北陸\n");
+    EXPECT_EQ(r.err, "numvora-check: " + other + ": its header (name, tel) is not that of " + first +
+                         " (tel, name), which the output has; not checked\n");
+    EXPECT_EQ(r.status, 2);
+    const CommandResult summary = runCommand({"--column", "tel", "--summary", first, other, same});
+    EXPECT_EQ(summary.out,
+              "NTT docomo北陸         1\nツーカーセルラー 東海  1\nDDIポケット（東北）    1\n"
+              "エラー                 0\n合計                   3\n");
+    EXPECT_EQ(summary.status, 0);
 }
 
 TEST(Summary, CountsEachAnswerMostFrequentFirstThenErrorsAndTheTotal) {

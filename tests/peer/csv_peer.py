@@ -5,14 +5,18 @@ Writes files shaped like the exports people check: an Outlook (Japanese)
 contacts export in code page 932 with CR LF and every field quoted, addresses
 with line breaks; an Excel "CSV UTF-8" file (byte-order mark, CR LF records,
 LF inside cells); a web service's export in UTF-8 with LF and numbers written
-as +81 90-1234-5678 and no byte-order mark, some records cut short; an Excel "Unicode text" file
+as +81 90-1234-5678 and no byte-order mark, some records cut short, some
+longer than the header, empty lines among them; an Excel "Unicode text" file
 (UTF-16 LE with its mark, tabs).  Each is run through
 `numvora-check --column NAME`, and Python reads input and output.
 
 Fails unless, for every record, the output holds the input's fields
-unchanged followed by the new ones (answer, and number under --lenient), the
-header with the new columns' names, and the answer (and number) that
-numvora-check gives for that field alone.
+unchanged, filled up with empty fields to the header's width where the
+record is shorter, followed by the new ones (answer, and number under
+--lenient); the header with the new columns' names; the answer (and number)
+that numvora-check gives for that field alone; an empty line for each empty
+line; and, where records are longer than the header, one message naming the
+first of them and their count.
 
     csv_peer.py NUMVORA-CHECK
 """
@@ -101,6 +105,10 @@ def web_service(rng):
                "2026-12-%02d 10:00:00" % (i % 28 + 1)]
         if i % 97 == 0:
             row = row[:2]  # a record cut short
+        if i % 89 == 5:
+            row = row + ["extra", ""]  # a record longer than the header
+        if i % 101 == 7:
+            row = []  # an empty line
         writer.writerow(row)
     return text.getvalue().encode("utf-8"), "utf-8", ",", "phone"
 
@@ -148,26 +156,47 @@ def compare(name, maker, lenient, encoding_out):
         return ["%s: exit status %d: %s" % (name, run.returncode, run.stderr.decode("utf-8", "replace"))]
     given = read_csv(data, encoding, delimiter)
     got = read_csv(run.stdout, python_encoding(encoding_out))
+    reader = csv.reader(io.StringIO(data.decode(encoding), newline=""), delimiter=delimiter)
+    first_lines = []  # of each record, from 1
+    line = 1
+    for _ in reader:
+        first_lines.append(line)
+        line = reader.line_num + 1
     new = ["answer", "number"] if lenient else ["answer"]
     failures = []
     if got[0] != given[0] + new:
         failures.append("%s: header %r" % (name, got[0]))
     index = given[0].index(column)
+    width = len(given[0])
     records = given[1:]
-    fields = [r[index] if index < len(r) else "" for r in records]
-    expected = alone(fields, lenient, encoding_out)
+    fields = [r[index] if index < len(r) else "" for r in records if r]
+    expected = iter(alone(fields, lenient, encoding_out))
     if len(got) - 1 != len(records):
         failures.append("%s: %d records out of %d" % (name, len(got) - 1, len(records)))
     for i, (record, out) in enumerate(zip(records, got[1:])):
+        if not record:
+            if out:
+                failures.append("%s: record %d: an empty line became %r" % (name, i + 1, out))
+            continue
+        want = next(expected)
         if index >= len(record):
             want = ["エラー"] + ([""] if lenient else [])
-        else:
-            want = expected[i]
-        if out != record + want:
+        filled = record + [""] * (width - len(record))
+        if out != filled + want:
             failures.append("%s: record %d: %r became %r, expected answer %r" % (name, i + 1, record, out, want))
+    longer = [first_lines[i + 1] for i, r in enumerate(records) if len(r) > width]
+    said = [m for m in run.stderr.decode("utf-8").splitlines() if "longer than the header" in m]
+    if longer:
+        message = ("numvora-check: %s:%d: record longer than the header: its answer follows the extra fields "
+                   "(%d record%s in all)" % (path, longer[0], len(longer), "" if len(longer) == 1 else "s"))
+        if said != [message]:
+            failures.append("%s: longer records told as %r, expected %r" % (name, said, message))
+    elif said:
+        failures.append("%s: no record is longer than the header, but %r" % (name, said))
     checked = sum(1 for r in records if index < len(r))
-    print("%-14s %5d records (%d with the column), %s in, %s out%s: %s" % (
-        name, len(records), checked, encoding, encoding_out, ", --lenient" if lenient else "",
+    print("%-14s %5d records (%d with the column, %d longer, %d empty lines), %s in, %s out%s: %s" % (
+        name, len(records), checked, len(longer), sum(1 for r in records if not r), encoding, encoding_out,
+        ", --lenient" if lenient else "",
         "same" if not failures else "%d differences" % len(failures)))
     return failures
 

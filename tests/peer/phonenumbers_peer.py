@@ -12,6 +12,15 @@ number, when a line that is no number is read as one, or when a difference
 falls outside the known ones (KNOWN below, explained in docs/written-numbers.md).
 Prints the agreement and every kind of difference with an example.
 
+Then writes a CSV column of fields that hold two or three numbers, as
+exports join them (" ::: ", line ends, "/", "／", "、"), each in a form that
+the peer reads alone, runs `numvora-check --column tel --lenient`, and
+compares the numbers of each field with those that the peer's
+PhoneNumberMatcher finds in it.  Fails when a field's numbers are not the
+ones written, when its answer is not the answers of its numbers checked
+alone joined by its separator, or when the peer finds other numbers outside
+the known difference (MATCHER_KNOWN).
+
     phonenumbers_peer.py NUMVORA-CHECK
 """
 import csv
@@ -68,6 +77,11 @@ FORMS = [
     ("81 (0)", lambda n: intl(n, "81 (0)", " ")),
     ("0081", lambda n: intl(n, "0081-")),
     ("010 81", lambda n: intl(n, "010 81 ", " ")),
+    # As spreadsheets keep the leading 0: a formula, a leading apostrophe.
+    ("spreadsheet formula", lambda n: '="' + n + '"'),
+    ("spreadsheet formula, hyphens", lambda n: '="' + grouped(n, "-") + '"'),
+    ("leading apostrophe", lambda n: "'" + n),
+    ("leading apostrophe, +81", lambda n: "'" + intl(n, "+81 ")),
 ]
 FORMS += [("dash U+%04X" % c, lambda n, c=c: grouped(n, chr(c)))
           for c in (0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015, 0x2212, 0xFF0D)]
@@ -120,6 +134,74 @@ def numbers():
         for _ in range(150):
             out.append(head + "".join(rng.choice("0123456789") for _ in range(8)))
     return out
+
+
+# The separators between numbers of one field, and the forms that cannot
+# stand beside them (a slash inside the number beside a slash between).
+SEPARATORS = [" ::: ", "\n", "\r\n", "/", "\uff0f", "\u3001"]
+# The peer's matcher finds no number beside a full-width slash.
+MATCHER_KNOWN = {"\uff0f"}
+
+
+def several(exe):
+    """The fields of several numbers beside the peer's matcher; the faults."""
+    rng = random.Random(3)
+    known = [n for n in numbers() if peer_reading(n) is not None]
+    cases = []  # (separator, numbers, forms' names, field)
+    for i in range(1200):
+        separator = SEPARATORS[i % len(SEPARATORS)]
+        slashes = ("/", "\uff0f")
+        forms = [(name, form) for name, form in FORMS
+                 if separator not in slashes or not any(c in form("09012345678") for c in slashes)]
+        picked = [rng.choice(known) for _ in range(rng.choice((2, 3)))]
+        chosen = []
+        for n in picked:
+            for _ in range(20):
+                name, form = rng.choice(forms)
+                if peer_reading(form(n)) == n:
+                    break
+            chosen.append((name, form(n)))
+        cases.append((separator, picked, [c[0] for c in chosen], separator.join(c[1] for c in chosen)))
+    text = io.StringIO(newline="")
+    writer = csv.writer(text, lineterminator="\r\n")
+    writer.writerow(["name", "tel"])
+    for i, case in enumerate(cases):
+        writer.writerow(["n%d" % i, case[3]])
+    run = subprocess.run([exe, "--column", "tel", "--lenient"], input=text.getvalue().encode("utf-8"),
+                         capture_output=True, check=False)
+    if run.returncode not in (0, 1):
+        return ["numvora-check --column failed: %d %s" % (run.returncode, run.stderr.decode(errors="replace"))]
+    rows = list(csv.reader(io.StringIO(run.stdout.decode("utf-8"), newline="")))
+    assert rows[0] == ["name", "tel", "answer", "number"], rows[0]
+    rows = rows[1:]
+    assert len(rows) == len(cases), (len(rows), len(cases))
+    # Each piece checked alone, in the line mode.
+    pieces = [p for separator, _, _, field in cases for p in field.split(separator)]
+    alone_run = subprocess.run([exe, "--lenient", "--format", "csv"],
+                               input=("\ufeff" + "".join(p + "\n" for p in pieces)).encode("utf-8"),
+                               capture_output=True, check=False)
+    alone = iter(list(csv.reader(io.StringIO(alone_run.stdout.decode("utf-8"), newline="")))[1:])
+    faults, agree, differences = [], 0, {}
+    for (separator, picked, names, field), row in zip(cases, rows):
+        ours = row[3].split(separator)
+        answers = [next(alone)[1] for _ in picked]
+        if row[1] != field or ours != picked:
+            faults.append("%r (%s): read as %r, stands for %r" % (field, ", ".join(names), ours, picked))
+        if row[2] != separator.join(answers):
+            faults.append("%r: answered %r, alone %r" % (field, row[2], answers))
+        peer = ["0" + str(m.number.national_number) for m in phonenumbers.PhoneNumberMatcher(field, "JP")]
+        if peer == ours:
+            agree += 1
+        else:
+            differences.setdefault(separator, []).append(field)
+    print("fields of several numbers: %d, the peer's matcher finds the same numbers in %d (%.1f %%)"
+          % (len(cases), agree, 100.0 * agree / len(cases)))
+    for separator, fields in sorted(differences.items(), key=lambda item: -len(item[1])):
+        known = "" if separator in MATCHER_KNOWN else "  UNEXPECTED"
+        print("  %5d  separator %r: only --lenient reads them, e.g. %r%s" % (len(fields), separator, fields[0], known))
+        if known:
+            faults.append("unexpected difference: separator %r" % separator)
+    return faults
 
 
 def main():
@@ -184,6 +266,7 @@ def main():
         print("  %5d  %-34s %s, e.g. %r%s" % (len(texts), name, accepted, texts[0], known))
         if known:
             faults.append("unexpected difference: %s (%s)" % (name, accepted))
+    faults += several(sys.argv[1])
     for fault in faults[:20]:
         print("FAULT:", fault)
     return 1 if faults else 0
