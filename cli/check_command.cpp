@@ -126,6 +126,7 @@ CommandOptions parseOptions(const std::vector<std::string>& args) {
             delimiter = delimiterOption(optionValue(args, i, "--delimiter"));
         } else if (is("--encoding")) {
             options.encoding = encodingOption(optionValue(args, i, "--encoding"));
+            options.encodingGiven = true;
         } else if (is("--input-encoding")) {
             const std::string value = optionValue(args, i, "--input-encoding");
             if (value == "auto") {
@@ -158,7 +159,7 @@ CommandOptions parseOptions(const std::vector<std::string>& args) {
             throw UsageError("--format list cannot show CSV records: --column writes CSV");
         }
         if (!formatGiven && !options.summary) options.format = OutputFormat::Csv;
-        options.csv = CsvOptions{*column, !noHeader, delimiter};
+        options.csv = CsvOptions{*column, !noHeader, delimiter, {}};
     } else if (noHeader || delimiter) {
         throw UsageError(std::string(noHeader ? "--no-header" : "--delimiter") + " needs --column");
     }
@@ -222,7 +223,7 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         EncodedRecordBuffer buffer(streams.out, encoding);
         std::ostream records(&buffer);
         status = runCommand(args, {streams.in, records, streams.help, streams.err, streams.outputIdentity,
-                                   streams.inIdentity, streams.checkThreads});
+                                   streams.inIdentity, streams.checkThreads, streams.outputIsTerminal});
     }
     // A message that could not be written fails the command, as it does for
     // coreutils' streams; there is nowhere left to say so.

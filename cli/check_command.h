@@ -30,6 +30,9 @@ struct CommandStreams {
     // same order on out and err, whatever the number.  A terminal is always
     // read by the one thread.
     unsigned checkThreads = 0;
+    // out is a terminal, which shows text: CSV records go to it in
+    // --encoding's form (UTF-8 by default), not their input's.
+    bool outputIsTerminal = false;
 };
 
 // The encoding that args choose for the records: UTF-8 when they do not

@@ -37,11 +37,11 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       diagnostics_(diagnostics),
       codec_(codec),
       summary_(summary),
-      utf8Out_(recordBytesOf(options.encoding) == textio::TextEncoding::Utf8),
+      form_(csv_.output),
+      utf8Out_(recordBytesOf(form_.encoding) == textio::TextEncoding::Utf8),
       columnName_(utf16(csv_.column.given)),
       columnIndex_(csv_.column.number ? *csv_.column.number - 1 : 0),
-      tails_(recordTails(OutputFormat::Csv, options.encoding,
-                         options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
+      tails_(csvRecordTails(form_, options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
     for (std::size_t i = 0; i < messages_.size(); ++i) {
         messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
     }
@@ -94,12 +94,16 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     headerWritten_ = true;
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        if (i > 0) put(u',');
-        appendField(part.field(i), needsCsvQuotes(part.field(i)));
+        if (i > 0) put(form_.delimiter);
+        appendField(part.field(i), needsCsvQuotes(part.field(i), form_.delimiter));
     }
-    put(part.fieldCount() > 0 ? u",answer" : u"answer");
-    if (options_.lenient) put(u",number");
-    put(lineEndOf(options_.encoding).text);
+    if (part.fieldCount() > 0) put(form_.delimiter);
+    put(u"answer");
+    if (options_.lenient) {
+        put(form_.delimiter);
+        put(u"number");
+    }
+    put(form_.lineEnd.text);
     writeRow(part.firstLine);
 }
 
@@ -132,8 +136,8 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     }
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        if (i > 0) put(u',');
-        appendField(part.field(i), needsCsvQuotes(part.field(i)));
+        if (i > 0) put(form_.delimiter);
+        appendField(part.field(i), needsCsvQuotes(part.field(i), form_.delimiter));
     }
     writeRow(part.firstLine);
     writeTail(answer, part.fieldCount() > 0);
@@ -166,12 +170,12 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
             if (!goesOn) put(u'"');
             continue;
         }
-        if (fieldsWritten_++ > 0) put(u',');
+        if (fieldsWritten_++ > 0) put(form_.delimiter);
         if (goesOn) {
             put(u'"');
             putDoubledQuotes(field);
         } else {
-            appendField(field, needsCsvQuotes(field));
+            appendField(field, needsCsvQuotes(field, form_.delimiter));
         }
     }
     writeRow(part.firstLine);
@@ -228,13 +232,13 @@ void CsvChecker::writeRow(std::size_t line) {
 
 void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterFields) {
     const std::string_view tail = tails_[classify::answerOf(answer)];
-    out_.append(tail.substr(afterFields ? 0 : 1));  // the comma is one byte in either encoding
+    out_.append(tail.substr(afterFields ? 0 : 1));  // the delimiter is one byte in either encoding
     if (!options_.lenient) return;
     if (answer) {
         const auto digits = classify::checkedDigits(read_);
         out_.append(digits.data(), digits.size());
     }
-    out_.append(lineEndOf(options_.encoding).bytes);
+    out_.append(form_.lineEnd.bytes);
 }
 
 void CsvChecker::flushWhenFull() {

@@ -31,6 +31,7 @@ struct CsvOptions {
     CsvColumn column;
     bool header = true;                 // the first record of each input names the fields
     std::optional<char16_t> delimiter;  // else the reader's default
+    CsvForm output;                     // the form the records are written in
 };
 
 // The header of an input does not name the column, or cannot be read: the
@@ -79,6 +80,7 @@ private:
     Diagnostics& diagnostics_;
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
+    CsvForm form_;
     bool utf8Out_;
     std::u16string columnName_;  // the column as a header name
     std::size_t columnIndex_;    // from 0

@@ -147,7 +147,8 @@ def compare(name, maker, lenient, encoding_out):
     if run.returncode not in (0, 1):
         return ["%s: exit status %d: %s" % (name, run.returncode, run.stderr.decode("utf-8", "replace"))]
     given = read_csv(data, encoding, delimiter)
-    got = read_csv(run.stdout, python_encoding(encoding_out))
+    # The output keeps the input's delimiter, whatever its encoding.
+    got = read_csv(run.stdout, python_encoding(encoding_out), delimiter)
     new = ["answer", "number"] if lenient else ["answer"]
     failures = []
     if got[0] != given[0] + new:
