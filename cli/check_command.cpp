@@ -30,15 +30,15 @@ constexpr std::string_view kHelp =
     "UTF-16 byte-order mark says, else UTF-8 when valid, else code page 932.\n"
     "\n"
     "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
-    "  --encoding utf-8|utf-8-bom|utf-16|cp932  write UTF-8 with LF (default); with\n"
-    "                    CR LF: UTF-8 or UTF-16 LE marked, or the saved list's cp932\n"
+    "  --encoding utf-8|utf-8-bom|utf-16|cp932  write UTF-8 with LF (default; CSV:\n"
+    "                    as its input); CR LF: UTF-8, UTF-16 LE marked, saved list's\n"
     "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
     "  --lenient         read each line as numbers are written (090-1234-5678,\n"
     "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
     "  --column NAME|N   read CSV and check its field NAME (or the Nth); each record\n"
-    "                    is written unchanged, then the column answer (CSV only)\n"
+    "                    is written unchanged in the input's form, then the answer\n"
     "  --no-header       the CSV has no header row (name the column by N)\n"
-    "  --delimiter ,|tab|;  the CSV's delimiter (tab for UTF-16, else , by default)\n"
+    "  --delimiter ,|tab|;  the CSV's, and the output's (default: tab for UTF-16)\n"
     "  --summary         the count of each answer (most frequent first), not records\n"
     "  -h, --help        show this help (--version: the program's version)\n"
     "\n"
@@ -127,6 +127,7 @@ CommandOptions parseOptions(const std::vector<std::string>& args) {
             delimiter = delimiterOption(optionValue(args, i, "--delimiter"));
         } else if (is("--encoding")) {
             options.encoding = encodingOption(optionValue(args, i, "--encoding"));
+            options.encodingGiven = true;
         } else if (is("--input-encoding")) {
             const std::string value = optionValue(args, i, "--input-encoding");
             if (value == "auto") {
@@ -159,7 +160,7 @@ CommandOptions parseOptions(const std::vector<std::string>& args) {
             throw UsageError("--format list cannot show CSV records: --column writes CSV");
         }
         if (!formatGiven && !options.summary) options.format = OutputFormat::Csv;
-        options.csv = CsvOptions{*column, !noHeader, delimiter};
+        options.csv = CsvOptions{*column, !noHeader, delimiter, {}};
     } else if (noHeader || delimiter) {
         throw UsageError(std::string(noHeader ? "--no-header" : "--delimiter") + " needs --column");
     }
@@ -233,8 +234,9 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
         // the help is text for people, as in every encoding.
         EncodedRecordBuffer buffer(streams.out, encoding);
         std::ostream records(&buffer);
-        status = runCommand(args, {streams.in, records, streams.help, streams.err, streams.outputIdentity,
-                                   streams.inIdentity, streams.checkThreads});
+        status = runCommand(
+            args, {streams.in, records, streams.help, streams.err, streams.outputIdentity, streams.inIdentity,
+                   streams.checkThreads, streams.beforeEachBlock, streams.outputIsTerminal});
     }
     // A message that could not be written fails the command, as it does for
     // coreutils' streams; there is nowhere left to say so.

@@ -34,6 +34,9 @@ struct CommandStreams {
     // Where set, runs on a checking thread before it checks each block: a
     // test makes the threads fail with it.
     std::function<void()> beforeEachBlock = {};
+    // out is a terminal, which shows text: CSV records go to it in
+    // --encoding's form (UTF-8 by default), not their input's.
+    bool outputIsTerminal = false;
 };
 
 // The encoding that args choose for the records: UTF-8 when they do not

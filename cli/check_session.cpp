@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "classify/check.h"
+#include "cli/csv_input_form.h"
 #include "cli/record_writer.h"
 #include "cli/thread_join.h"
 #include "textio/block_cutter.h"
@@ -51,7 +52,10 @@ CheckSession::CheckSession(const CommandOptions& options, const CommandStreams& 
       unmarked_(options.unmarked),
       streams_(streams),
       checker_(options_, streams.out, streams.err,
-               options.csv || options.summary ? CsvHeader::Without : CsvHeader::With) {
+               options.csv || options.summary ? CsvHeader::Without : CsvHeader::With),
+      csvRecords_(&streams.out) {
+    // A terminal shows text, in --encoding's form (UTF-8 by default).
+    if (options.encodingGiven || streams.outputIsTerminal) fixedEncoding_ = options.encoding;
     if (options.summary) {
         summary_.emplace();
         checker_.countInto(&*summary_);
@@ -125,7 +129,34 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& sour
     checker_.flush();
 }
 
+// The first input that holds anything gives the form of every record
+// written: its head is read before any of its records is written, and
+// read again as the start of the input.
 void CheckSession::readCsv(const std::string& name, textio::ByteSource& source) {
+    if (csvFormTaken_ || summary_) {
+        readCsvRecords(name, source);
+        return;
+    }
+    CsvHead head = readCsvHead(source, {delimiter_, unmarked_, fixedEncoding_}, checker_.codec());
+    if (!head.bytes.empty()) takeCsvForm(head.form);
+    HeadThenRest input(head, source);
+    readCsvRecords(name, input);
+}
+
+void CheckSession::takeCsvForm(const CsvForm& form) {
+    csvFormTaken_ = true;
+    csvOptions_->output = form;
+    if (!fixedEncoding_ && !byteOrderMarkOf(form.encoding).empty()) {
+        formBuffer_.emplace(streams_.out, form.encoding);
+        formStream_.emplace(&*formBuffer_);
+        csvRecords_ = &*formStream_;
+        writeRecordBytes(*csvRecords_, {});  // the mark, before any message about the input
+    }
+    csv_.emplace(options_, *csvOptions_, *csvRecords_, checker_.diagnostics(), checker_.codec(), nullptr);
+    csvPool_.reset();  // its checkers write the form they were made with
+}
+
+void CheckSession::readCsvRecords(const std::string& name, textio::ByteSource& source) {
     csv_->startInput(name);
     try {
         if (source.isTerminal() || !readCsvInBlocks(name, source)) {
@@ -263,7 +294,7 @@ void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
         streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
         streams_.err.flush();
     }
-    writeRecordBytes(streams_.out, output.records);
+    writeRecordBytes(*csvRecords_, output.records);
     checker_.raiseStatus(output.status);
     csv_->addLongerRecords(output.longer);
     if (summary_) summary_->add(output.summary);

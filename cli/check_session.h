@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/csv_checker.h"
 #include "cli/line_block_pool.h"
 #include "cli/line_checker.h"
+#include "cli/output_text.h"
 #include "textio/line_reader.h"
 
 namespace numvora::cli {
@@ -23,6 +25,7 @@ inline constexpr std::string_view kStandardInput = "-";
 
 struct CommandOptions {
     OutputEncoding encoding = OutputEncoding::Utf8;
+    bool encodingGiven = false;  // --encoding, else CSV takes its input's form
     OutputFormat format = OutputFormat::List;
     bool help = false;
     bool version = false;
@@ -54,6 +57,8 @@ private:
     void checkSource(const std::string& name, textio::ByteSource& source,
                      const std::optional<textio::FileIdentity>& identity);
     void readCsv(const std::string& name, textio::ByteSource& source);
+    void readCsvRecords(const std::string& name, textio::ByteSource& source);
+    void takeCsvForm(const CsvForm& form);
     void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
                               std::size_t linesBefore, std::string_view given, bool atEnd = false);
     bool haveCsvPool();
@@ -68,6 +73,14 @@ private:
     const CommandStreams& streams_;
     LineChecker checker_;
     std::optional<AnswerSummary> summary_;
+    // The CSV records' stream: out, or out through the mark and the form of
+    // the first input's encoding where that is marked and --encoding is not
+    // given.
+    std::optional<EncodedRecordBuffer> formBuffer_;
+    std::optional<std::ostream> formStream_;
+    std::ostream* csvRecords_;
+    std::optional<OutputEncoding> fixedEncoding_;  // the CSV output's, when not the input's
+    bool csvFormTaken_ = false;
     std::optional<CsvChecker> csv_;
     std::optional<char16_t> delimiter_;
     std::optional<CsvOptions> csvOptions_;

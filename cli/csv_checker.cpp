@@ -67,11 +67,11 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       diagnostics_(diagnostics),
       codec_(codec),
       summary_(summary),
-      utf8Out_(recordBytesOf(options.encoding) == textio::TextEncoding::Utf8),
+      form_(csv_.output),
+      utf8Out_(recordBytesOf(form_.encoding) == textio::TextEncoding::Utf8),
       columnName_(withoutBlanksAround(utf16(csv_.column.given))),
       columns_{csv_.column.number ? *csv_.column.number - 1 : 0, std::nullopt},
-      tails_(recordTails(OutputFormat::Csv, options.encoding,
-                         options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
+      tails_(csvRecordTails(form_, options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
     for (std::size_t i = 0; i < messages_.size(); ++i) {
         messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
     }
@@ -171,12 +171,16 @@ void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     headerWritten_ = true;
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        if (i > 0) put(u',');
-        appendField(part.field(i), needsCsvQuotes(part.field(i)));
+        if (i > 0) put(form_.delimiter);
+        appendField(part.field(i), needsCsvQuotes(part.field(i), form_.delimiter));
     }
-    put(part.fieldCount() > 0 ? u",answer" : u"answer");
-    if (options_.lenient) put(u",number");
-    put(lineEnd());
+    if (part.fieldCount() > 0) put(form_.delimiter);
+    put(u"answer");
+    if (options_.lenient) {
+        put(form_.delimiter);
+        put(u"number");
+    }
+    put(form_.lineEnd.text);
     writeRow(part.firstLine);
 }
 
@@ -258,8 +262,8 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     row_.clear();
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        if (i > 0) put(u',');
-        appendField(part.field(i), needsCsvQuotes(part.field(i)));
+        if (i > 0) put(form_.delimiter);
+        appendField(part.field(i), needsCsvQuotes(part.field(i), form_.delimiter));
     }
     padToHeader(part.fieldCount());
     writeRow(part.firstLine);
@@ -283,7 +287,7 @@ void CsvChecker::writeEmptyLine(std::size_t line) {
 // under the header's "answer".
 void CsvChecker::padToHeader(std::size_t fields) {
     if (!columns_.headerWidth) return;
-    for (std::size_t i = fields; i < *columns_.headerWidth; ++i) put(u',');
+    for (std::size_t i = fields; i < *columns_.headerWidth; ++i) put(form_.delimiter);
 }
 
 // A record too long to check goes straight through, part by part, and is
@@ -310,12 +314,12 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
             if (!goesOn) put(u'"');
             continue;
         }
-        if (fieldsWritten_++ > 0) put(u',');
+        if (fieldsWritten_++ > 0) put(form_.delimiter);
         if (goesOn) {
             put(u'"');
             putDoubledQuotes(field);
         } else {
-            appendField(field, needsCsvQuotes(field));
+            appendField(field, needsCsvQuotes(field, form_.delimiter));
         }
     }
     if (part.lastPart) {
@@ -375,13 +379,13 @@ void CsvChecker::writeRow(std::size_t line) {
 
 void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterFields) {
     const std::string_view tail = tails_[classify::answerOf(answer)];
-    out_.append(tail.substr(afterFields ? 0 : 1));  // the comma is one byte in either encoding
+    out_.append(tail.substr(afterFields ? 0 : 1));  // the delimiter is one byte in either encoding
     if (!options_.lenient) return;
     if (answer) {
         const auto digits = classify::checkedDigits(read_);
         out_.append(digits.data(), digits.size());
     }
-    out_.append(lineEndOf(options_.encoding).bytes);
+    out_.append(form_.lineEnd.bytes);
 }
 
 // The answers of a field that holds several numbers, joined by its own
@@ -390,18 +394,18 @@ void CsvChecker::writeTailOfSeveral(std::size_t line) {
     std::u16string answers;
     for (std::size_t i = 0; i < answers_.size(); ++i) {
         if (i > 0) answers.append(separator_);
-        answers.append(shownAnswer(answers_[i], options_.encoding));
+        answers.append(shownAnswer(answers_[i], form_.encoding));
     }
     row_.clear();
-    put(u',');
-    appendField(answers, needsCsvQuotes(answers));
-    put(u',');
-    appendField(numbers_, needsCsvQuotes(numbers_));
+    put(form_.delimiter);
+    appendField(answers, needsCsvQuotes(answers, form_.delimiter));
+    put(form_.delimiter);
+    appendField(numbers_, needsCsvQuotes(numbers_, form_.delimiter));
     put(lineEnd());
     writeRow(line);
 }
 
-std::u16string_view CsvChecker::lineEnd() const { return lineEndOf(options_.encoding).text; }
+std::u16string_view CsvChecker::lineEnd() const { return form_.lineEnd.text; }
 
 void CsvChecker::flushWhenFull() {
     if (out_.size() >= kFlushAt) flush();

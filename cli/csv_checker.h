@@ -33,6 +33,7 @@ struct CsvOptions {
     CsvColumn column;
     bool header = true;                 // the first record of each input names the fields
     std::optional<char16_t> delimiter;  // else the reader's default
+    CsvForm output;                     // the form the records are written in
 };
 
 // The header of an input does not name the column, or cannot be read: the
@@ -124,6 +125,7 @@ private:
     Diagnostics& diagnostics_;
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
+    CsvForm form_;
     bool utf8Out_;
     std::u16string columnName_;  // the column as a header name, without blanks around it
     CsvColumns columns_;

@@ -11,6 +11,8 @@
 #include "cli/text_stream.h"
 #include "cli/windows_text.h"
 #else
+#include <unistd.h>
+
 #include "cli/descriptor_output.h"
 #endif
 
@@ -42,8 +44,15 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream console(&consoleBuffer);
     std::ostream& out = numvora::cli::isConsole(standardOutput) ? console : std::cout;
     numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
-    return numvora::cli::runCheckCommand(args, {in, out, help, err, numvora::textio::standardOutputIdentity(),
-                                                in.identity(), numvora::cli::defaultCheckThreads()});
+    return numvora::cli::runCheckCommand(args, {in,
+                                                out,
+                                                help,
+                                                err,
+                                                numvora::textio::standardOutputIdentity(),
+                                                in.identity(),
+                                                numvora::cli::defaultCheckThreads(),
+                                                {},
+                                                numvora::cli::isConsole(standardOutput)});
 }
 #else
 int main(int argc, char** argv) {
@@ -54,7 +63,14 @@ int main(int argc, char** argv) {
     std::ostream out(&outBuffer);
     numvora::cli::DescriptorOutputBuffer errBuffer(2);
     std::ostream err(&errBuffer);
-    return numvora::cli::runCheckCommand(args, {in, out, out, err, numvora::textio::standardOutputIdentity(),
-                                                in.identity(), numvora::cli::defaultCheckThreads()});
+    return numvora::cli::runCheckCommand(args, {in,
+                                                out,
+                                                out,
+                                                err,
+                                                numvora::textio::standardOutputIdentity(),
+                                                in.identity(),
+                                                numvora::cli::defaultCheckThreads(),
+                                                {},
+                                                isatty(1) == 1});
 }
 #endif

@@ -35,6 +35,15 @@ constexpr textio::TextEncoding recordBytesOf(OutputEncoding encoding) {
     return encoding == OutputEncoding::Cp932 ? textio::TextEncoding::Cp932 : textio::TextEncoding::Utf8;
 }
 
+// The form of CSV records as they are written: their encoding (and its
+// mark), the delimiter between fields and the line end after each record.
+// Under --column it is the first input's own form (see csvFormOf).
+struct CsvForm {
+    OutputEncoding encoding = OutputEncoding::Utf8;
+    char16_t delimiter = u',';
+    LineEnd lineEnd = lineEndOf(OutputEncoding::Utf8);
+};
+
 // What the output starts with.
 constexpr std::string_view byteOrderMarkOf(OutputEncoding encoding) {
     if (encoding == OutputEncoding::Utf8WithMark) return "\xEF\xBB\xBF";

@@ -17,15 +17,15 @@ constexpr std::size_t kFlushSize = std::size_t{1} << 19;
 
 }  // namespace
 
-bool needsCsvQuotes(std::u16string_view field) {
-    // Each of the four is at most ','; most characters are past it.
-    return std::any_of(field.begin(), field.end(), [](char16_t c) {
-        return c <= u',' && (c == u',' || c == u'"' || c == u'\r' || c == u'\n');
+bool needsCsvQuotes(std::u16string_view field, char16_t delimiter) {
+    // Each of the four is at most ';'; most characters are past it.
+    return std::any_of(field.begin(), field.end(), [delimiter](char16_t c) {
+        return c <= u';' && (c == delimiter || c == u'"' || c == u'\r' || c == u'\n');
     });
 }
 
-std::u16string csvField(std::u16string_view field) {
-    if (!needsCsvQuotes(field)) return std::u16string(field);
+std::u16string csvField(std::u16string_view field, char16_t delimiter) {
+    if (!needsCsvQuotes(field, delimiter)) return std::u16string(field);
     std::u16string quoted = u"\"";
     for (const char16_t c : field) {
         if (c == u'"') quoted += u'"';
@@ -44,13 +44,24 @@ textio::AnswerBytes recordTails(OutputFormat format, OutputEncoding encoding, Nu
     const std::u16string_view lineEnd = lineEndOf(encoding).text;
     if (format == OutputFormat::List)
         return {classify::resultLineTails(lineEnd), recordBytesOf(encoding), codec};
+    return csvRecordTails({encoding, u',', lineEndOf(encoding)}, numberColumn, codec);
+}
+
+textio::AnswerBytes csvRecordTails(const CsvForm& form, NumberColumn numberColumn,
+                                   textio::Cp932Codec& codec) {
+    const std::u16string_view lineEnd = form.lineEnd.text;
     std::array<std::u16string, classify::kAnswerCount> tails;
     for (std::size_t answer = 0; answer < tails.size(); ++answer) {
-        tails[answer].append(u",").append(
-            csvField(classify::answerText(static_cast<classify::Answer>(answer), lineEnd)));
-        tails[answer].append(numberColumn == NumberColumn::With ? u"," : lineEnd);
+        tails[answer].push_back(form.delimiter);
+        tails[answer].append(
+            csvField(classify::answerText(static_cast<classify::Answer>(answer), lineEnd), form.delimiter));
+        if (numberColumn == NumberColumn::With) {
+            tails[answer].push_back(form.delimiter);
+        } else {
+            tails[answer].append(lineEnd);
+        }
     }
-    return {tails, recordBytesOf(encoding), codec};
+    return {tails, recordBytesOf(form.encoding), codec};
 }
 
 RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio::Cp932Codec& codec,

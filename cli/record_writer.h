@@ -45,10 +45,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Whether a CSV field needs quotes: it holds a comma, a quote or a line end.
-bool needsCsvQuotes(std::u16string_view field);
+// Whether a CSV field needs quotes: it holds the delimiter, a quote or a
+// line end.
+bool needsCsvQuotes(std::u16string_view field, char16_t delimiter = u',');
 // A CSV field: quoted, with its quotes doubled, where it needs quotes.
-std::u16string csvField(std::u16string_view field);
+std::u16string csvField(std::u16string_view field, char16_t delimiter = u',');
 // An answer as the records show it: its caption, or "エラー" for none; the
 // two-line caption's inner break follows the output's line ends.
 std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding encoding);
@@ -57,6 +58,9 @@ std::u16string shownAnswer(std::optional<classify::Code> answer, OutputEncoding 
 // column comes next.
 textio::AnswerBytes recordTails(OutputFormat format, OutputEncoding encoding, NumberColumn numberColumn,
                                 textio::Cp932Codec& codec);
+// The same for CSV records of that form: the delimiter, the answer, and the
+// record's line end or the delimiter before the number column.
+textio::AnswerBytes csvRecordTails(const CsvForm& form, NumberColumn numberColumn, textio::Cp932Codec& codec);
 
 // Writes bytes to out and flushes it.  Throws OutputFailure with the reason
 // the stream's last write failed.

@@ -31,12 +31,15 @@ CsvReader::CsvReader(const LineChunkReader& lines, std::optional<char16_t> delim
       recordLimit_(recordLimit),
       linesEnded_(linesBefore) {}
 
+char16_t CsvReader::defaultDelimiter(LineChunkReader::Encoding encoding) {
+    const bool utf16 =
+        encoding == LineChunkReader::Encoding::Utf16LE || encoding == LineChunkReader::Encoding::Utf16BE;
+    return utf16 ? u'\t' : u',';
+}
+
 void CsvReader::line(const LineText& text, LinePart /*part*/) {
     if (!delimiterKnown_) {
-        const LineChunkReader::Encoding encoding = lines_.encoding();
-        const bool utf16 =
-            encoding == LineChunkReader::Encoding::Utf16LE || encoding == LineChunkReader::Encoding::Utf16BE;
-        delimiter_ = givenDelimiter_.value_or(utf16 ? u'\t' : u',');
+        delimiter_ = givenDelimiter_.value_or(defaultDelimiter(lines_.encoding()));
         delimiterKnown_ = true;
     }
     if (text.isAscii()) {

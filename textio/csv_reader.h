@@ -60,6 +60,8 @@ public:
     // Its first line is the input's line linesBefore + 1.
     CsvReader(const LineChunkReader& lines, std::optional<char16_t> delimiter, CsvRecordSink& sink,
               std::size_t recordLimit, std::size_t linesBefore = 0);
+    // The delimiter of an input in this encoding when none is given.
+    static char16_t defaultDelimiter(LineChunkReader::Encoding encoding);
 
     void line(const LineText& text, LinePart part) override;
     void lineEnded(LineEnd end) override;

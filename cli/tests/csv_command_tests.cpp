@@ -35,7 +35,7 @@ const std::u16string kContacts =
     u"佐藤,一郎,02046312345,札幌市\r\n";
 
 TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
-    const CommandResult r = runCommand({"--column", "携帯電話"}, cp932(kContacts));
+    const CommandResult r = runCommand({"--column", "携帯電話", "--encoding", "utf-8"}, cp932(kContacts));
     EXPECT_EQ(r.out,
               "姓,名,携帯電話,住所,answer\n"
               "山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\n"
@@ -47,6 +47,8 @@ TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
     // answer after it; the column can be named by its number too.
     const CommandResult same =
         runCommand({"--column=3", "--encoding", "cp932", "--format", "csv"}, cp932(kContacts));
+    // Which is the input's own form, the output's without --encoding.
+    EXPECT_EQ(runCommand({"--column", "携帯電話"}, cp932(kContacts)).out, same.out);
     EXPECT_EQ(same.out,
               cp932(u"姓,名,携帯電話,住所,answer\r\n"
                     u"山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\r\n"
@@ -55,18 +57,20 @@ TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
 }
 
 TEST(CsvCommand, ReadsUnicodeTextAsTabSeparatedAndOtherDelimitersWhenTold) {
-    const CommandResult r =
-        runCommand({"--column", "電話"}, utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
-    EXPECT_EQ(r.out, "名前,電話,answer\n\"A, B\",+81 90-1234-5678,エラー\n");
+    // In UTF-8, still with tabs: the delimiter is the input's in every
+    // encoding, and a comma needs no quotes between tabs.
+    const CommandResult r = runCommand({"--column", "電話", "--encoding", "utf-8"},
+                                       utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
+    EXPECT_EQ(r.out, "名前\t電話\tanswer\nA, B\t+81 90-1234-5678\tエラー\n");
     // The lenient reading, with the digits it checked.
-    const CommandResult lenient = runCommand({"--column", "電話", "--lenient"},
+    const CommandResult lenient = runCommand({"--column", "電話", "--lenient", "--encoding", "utf-8"},
                                              utf16le(u"名前\t電話\r\n\"A, B\"\t+81 90-1234-5678\r\n"));
     EXPECT_EQ(lenient.out,
-              "名前,電話,answer,number\n\"A, B\",+81 90-1234-5678,ツーカーセルラー 東海,09012345678\n");
+              "名前\t電話\tanswer\tnumber\nA, B\t+81 90-1234-5678\tツーカーセルラー 東海\t09012345678\n");
     EXPECT_EQ(lenient.status, 0);
     const CommandResult semicolons =
-        runCommand({"--column", "2", "--no-header", "--delimiter", ";"}, "a,b;08019501234\n");
-    EXPECT_EQ(semicolons.out, "\"a,b\",08019501234,NTT docomo北陸\n");
+        runCommand({"--column", "3", "--no-header", "--delimiter", ";"}, "a,b;\"x;y\";08019501234\n");
+    EXPECT_EQ(semicolons.out, "a,b;\"x;y\";08019501234;NTT docomo北陸\n");
 }
 
 // Every record's answer is under "answer": a record cut short is filled up
@@ -82,7 +86,8 @@ TEST(CsvCommand, RecordsKeepTheirColumns) {
         "d,07050171234,y,1,2\r\n"
         "\r\n"
         "\r\n";
-    const CommandResult r = runCommand({"--column", "tel"}, input);
+    // In UTF-8 with LF, whatever the input's line ends.
+    const CommandResult r = runCommand({"--column", "tel", "--encoding", "utf-8"}, input);
     EXPECT_EQ(r.out,
               "name,tel,note,answer\n"
               "a,09012345678,,ツーカーセルラー 東海\n"
@@ -197,7 +202,7 @@ TEST(CsvCommand, LenientReadsNumbersAsExportsWriteThem) {
         "e,090-1234-5678/080-1950-1234\r\n"
         "f,090-1234-5678／02046312345\r\n"
         "g,090/1234/5678\r\n";
-    const CommandResult r = runCommand({"--column", "tel", "--lenient"}, input);
+    const CommandResult r = runCommand({"--column", "tel", "--lenient", "--encoding", "utf-8"}, input);
     EXPECT_EQ(r.out,
               "name,tel,answer,number\n"
               "a,\"=\"\"09012345678\"\"\",ツーカーセルラー 東海,09012345678\n"
@@ -244,7 +249,7 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
         {{"--column", "tel"},
          "name,tel\r\nonly\r\n\r\nb,09012345678\r\n",
          1,
-         "name,tel,answer\nonly,,エラー\n\nb,09012345678,ツーカーセルラー 東海\n",
+         "name,tel,answer\r\nonly,,エラー\r\n\r\nb,09012345678,ツーカーセルラー 東海\r\n",
          "numvora-check: -:2: no field tel\n"},
         // A name that is not in the header stops at once (the header read as
         // the UTF-8 it is, without a mark).
@@ -285,6 +290,78 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
     }
 }
 
+// Without --encoding the output takes the input's form: its encoding, its
+// mark or none, its delimiter and its records' line end; a line break inside
+// a quoted field stays as it was.  Where the only record has no line end,
+// the line end is the one spreadsheets write in that encoding.
+TEST(CsvCommand, TheOutputTakesTheInputsForm) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{},
+         cp932(u"名前,電話\r\n山田,09012345678\r\n"),
+         cp932(u"名前,電話,answer\r\n山田,09012345678,ツーカーセルラー 東海\r\n")},
+        {{}, "名前,電話\n山田,09012345678\n", "名前,電話,answer\n山田,09012345678,ツーカーセルラー 東海\n"},
+        {{},
+         "名前,電話\r\n\"山田\n太郎\",09012345678\r\n",
+         "名前,電話,answer\r\n\"山田\n太郎\",09012345678,ツーカーセルラー 東海\r\n"},
+        {{},
+         mark + "名前,電話\r\n山田,09012345678\r\n",
+         mark + "名前,電話,answer\r\n山田,09012345678,ツーカーセルラー 東海\r\n"},
+        {{},
+         mark + "名前,電話\n山田,09012345678\n",
+         mark + "名前,電話,answer\n山田,09012345678,ツーカーセルラー 東海\n"},
+        {{},
+         utf16le(u"名前\t電話\r\n山田\t09012345678\r\n"),
+         utf16le(u"名前\t電話\tanswer\r\n山田\t09012345678\tツーカーセルラー 東海\r\n")},
+        {{"--delimiter", ";"},
+         cp932(u"名前;電話\r\n山田;09012345678\r\n"),
+         cp932(u"名前;電話;answer\r\n山田;09012345678;ツーカーセルラー 東海\r\n")},
+        {{"--delimiter", "tab"},
+         "名前\t電話\n\"a\tb\"\t09012345678\n",
+         "名前\t電話\tanswer\n\"a\tb\"\t09012345678\tツーカーセルラー 東海\n"},
+        // ASCII as far as the first non-ASCII record, which decides.
+        {{},
+         cp932(u"name,tel\r\n" + std::u16string(200, u'x') + u",09012345678\r\n山田,09012345678\r\n"),
+         cp932(u"name,tel,answer\r\n" + std::u16string(200, u'x') +
+               u",09012345678,ツーカーセルラー 東海\r\n山田,09012345678,ツーカーセルラー 東海\r\n")},
+        // One record, no line end.
+        {{"--no-header"}, cp932(u"山田,09012345678"), cp932(u"山田,09012345678,ツーカーセルラー 東海\r\n")},
+        {{"--no-header"}, "山田,09012345678", "山田,09012345678,ツーカーセルラー 東海\n"},
+        {{"--no-header"}, mark + "山田,09012345678", mark + "山田,09012345678,ツーカーセルラー 東海\r\n"},
+        {{"--no-header"},
+         utf16le(u"山田\t09012345678"),
+         utf16le(u"山田\t09012345678\tツーカーセルラー 東海\r\n")},
+        // --encoding says the encoding, its mark and its line end; the
+        // delimiter stays the input's.
+        {{"--encoding", "utf-8", "--delimiter", ";"},
+         cp932(u"名前;電話\r\n山田;09012345678\r\n"),
+         "名前;電話;answer\n山田;09012345678;ツーカーセルラー 東海\n"},
+        {{"--encoding", "utf-16", "--delimiter", "tab"},
+         "名前\t電話\n山田\t09012345678\n",
+         utf16le(u"名前\t電話\tanswer\r\n山田\t09012345678\tツーカーセルラー 東海\r\n")},
+        {{"--encoding", "cp932"},
+         mark + "名前,電話\n山田,09012345678\n",
+         cp932(u"名前,電話,answer\r\n山田,09012345678,ツーカーセルラー 東海\r\n")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--column", "2"});
+        for (const unsigned threads : {0U, 3U}) {
+            const CommandResult r = runCommand(args, testing_support::CommandInput{c.input, {}, threads});
+            EXPECT_EQ(r.out, c.out) << testing::PrintToString(args) << " " << threads;
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        // Read one byte at a time: the same form.
+        const CommandResult bytewise = runCommand(
+            args, testing_support::CommandInput{c.input, std::vector<std::size_t>(c.input.size(), 1), 0});
+        EXPECT_EQ(bytewise.out, c.out) << testing::PrintToString(args);
+    }
+}
+
 // A record over the line limit goes through unheld, answered エラー, and
 // the next is checked as usual.
 TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
@@ -307,6 +384,17 @@ TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {
 }
 
 using CsvCommandFiles = testing_support::FolderTest;
+
+// Several inputs are written in the first one's form, whatever theirs.
+TEST_F(CsvCommandFiles, ManyInputsTakeTheFirstOnesForm) {
+    const std::string first = write("a.csv", cp932(u"名前;電話\r\n山田;09012345678\r\n"));
+    const std::string second = write("b.csv", "\xEF\xBB\xBF名前;電話\n\"鈴木;花子\";08019501234\n");
+    const std::string empty = write("c.csv", "");
+    const CommandResult r = runCommand({"--column", "電話", "--delimiter", ";", empty, first, second});
+    EXPECT_EQ(r.out, cp932(u"名前;電話;answer\r\n山田;09012345678;ツーカーセルラー 東海\r\n"
+                           u"\"鈴木;花子\";08019501234;NTT docomo北陸\r\n"));
+    EXPECT_EQ(r.status, 0);
+}
 
 // The output has one header, the first input's; a later input with another
 // header (here the same names in another order) is refused, and the others

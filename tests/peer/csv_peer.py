@@ -155,7 +155,8 @@ def compare(name, maker, lenient, encoding_out):
     if run.returncode not in (0, 1):
         return ["%s: exit status %d: %s" % (name, run.returncode, run.stderr.decode("utf-8", "replace"))]
     given = read_csv(data, encoding, delimiter)
-    got = read_csv(run.stdout, python_encoding(encoding_out))
+    # The output keeps the input's delimiter, whatever its encoding.
+    got = read_csv(run.stdout, python_encoding(encoding_out), delimiter)
     reader = csv.reader(io.StringIO(data.decode(encoding), newline=""), delimiter=delimiter)
     first_lines = []  # of each record, from 1
     line = 1
