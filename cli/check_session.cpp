@@ -92,7 +92,7 @@ void CheckSession::flushAfterOutOfMemory() noexcept {
     checker_.flushAfterOutOfMemory();
 }
 
-void CheckSession::checkSource(const std::string& name, textio::ByteSource& source,
+void CheckSession::checkSource(const std::string& name, textio::ByteSource& input,
                                const std::optional<textio::FileIdentity>& identity) {
     // Reading the file that the records go to would never end.
     if (identity && identity == streams_.outputIdentity) {
@@ -104,8 +104,11 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& sour
     // is read (an empty output), so that "> all.txt 2>&1" starts with it too.
     writeRecordBytes(streams_.out, {});
     checker_.startInput(name, 0);
+    textio::HeadKeepingSource source(input);  // an address book is told by its first bytes
     try {
-        if (csv_) {
+        if (source.startsVcard()) {
+            readVcard(name, source);
+        } else if (csv_) {
             readCsv(name, source);
         } else if (source.isTerminal() || summary_ || !readInBlocks(name, source)) {
             textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
@@ -136,6 +139,17 @@ void CheckSession::readCsv(const std::string& name, textio::ByteSource& source) 
     }
     csv_->flush();
     checker_.raiseStatus(csv_->takeStatus());
+}
+
+// An address book is read whole, in any mode, and gets CSV records of its
+// own.
+void CheckSession::readVcard(const std::string& name, textio::HeadKeepingSource& source) {
+    if (!vcard_) {
+        vcard_.emplace(options_, streams_.out, checker_.diagnostics(), checker_.codec(),
+                       summary_ ? &*summary_ : nullptr);
+    }
+    vcard_->check(name, source);
+    checker_.raiseStatus(vcard_->takeStatus());
 }
 
 // One reader reads the records, as they come, and writes what is

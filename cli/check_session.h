@@ -14,7 +14,9 @@
 #include "cli/csv_checker.h"
 #include "cli/line_block_pool.h"
 #include "cli/line_checker.h"
+#include "cli/vcard_checker.h"
 #include "textio/line_reader.h"
+#include "textio/vcard_reader.h"
 
 namespace numvora::cli {
 
@@ -54,6 +56,7 @@ private:
     void checkSource(const std::string& name, textio::ByteSource& source,
                      const std::optional<textio::FileIdentity>& identity);
     void readCsv(const std::string& name, textio::ByteSource& source);
+    void readVcard(const std::string& name, textio::HeadKeepingSource& source);
     void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
                               std::size_t linesBefore, std::string_view given, bool atEnd = false);
     bool haveCsvPool();
@@ -69,6 +72,7 @@ private:
     LineChecker checker_;
     std::optional<AnswerSummary> summary_;
     std::optional<CsvChecker> csv_;
+    std::optional<VcardChecker> vcard_;  // made at the first address book
     std::optional<char16_t> delimiter_;
     std::optional<CsvOptions> csvOptions_;
     std::optional<CsvBlockPool> csvPool_;
