@@ -61,7 +61,7 @@ TEST(VcardCommand, TheOutputEncodingAndTheSummaryAreTheCommandsOwn) {
                           "n\0a\0m\0e\0,\0t\0y\0p\0e\0,\0t\0e\0l\0,\0a\0n\0s\0w\0e\0r\0,\0n\0u\0m\0b\0e\0r\0"
                           "\r\0\n\0,\0,\0"
                           "1\0,\0\xA8\x30\xE9\x30\xFC\x30,\0\r\0\n\0",
-                          2 + 2 * 40));
+                          2 + 2 * 39));
     const CommandResult summary = runCommand({"--summary"}, kBook);
     EXPECT_EQ(summary.out,
               "NTT docomo 中央        1\n"
