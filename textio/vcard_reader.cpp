@@ -297,12 +297,16 @@ std::vector<VcardCard> readVcards(std::string_view book, Cp932Codec& codec) {
 }
 
 bool HeadKeepingSource::startsVcard() {
+    // A piece as large as the readers after take, so that the look costs
+    // no extra read on a file.
+    constexpr std::size_t kPiece = std::size_t{1} << 17;
     VcardHead head = vcardHeadOf(kept_);
-    std::array<char, 64> piece{};
     while (head == VcardHead::Undecided && !ended_) {
-        const std::size_t got = source_.read(piece);
+        const std::size_t before = kept_.size();
+        kept_.resize(before + kPiece);
+        const std::size_t got = source_.read(std::span<char>(kept_.data() + before, kPiece));
+        kept_.resize(before + got);
         ended_ = got == 0;
-        kept_.append(piece.data(), got);
         head = vcardHeadOf(kept_);
     }
     return head == VcardHead::Vcard;
