@@ -97,7 +97,7 @@ void CheckSession::flushAfterFailure() noexcept {
     static_cast<void>(checker_.flushAfterFailure());
 }
 
-void CheckSession::checkSource(const std::string& name, textio::ByteSource& source,
+void CheckSession::checkSource(const std::string& name, textio::ByteSource& input,
                                const std::optional<textio::FileIdentity>& identity) {
     // Reading the file that the records go to would never end.
     if (identity && identity == streams_.outputIdentity) {
@@ -109,8 +109,11 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& sour
     // is read (an empty output), so that "> all.txt 2>&1" starts with it too.
     writeRecordBytes(streams_.out, {});
     checker_.startInput(name, 0);
+    textio::HeadKeepingSource source(input);  // an address book is told by its first bytes
     try {
-        if (csv_) {
+        if (source.startsVcard()) {
+            readVcard(name, source);
+        } else if (csv_) {
             readCsv(name, source);
         } else if (source.isTerminal() || summary_ || !readInBlocks(name, source)) {
             textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
@@ -172,6 +175,17 @@ void CheckSession::readCsvRecords(const std::string& name, textio::ByteSource& s
     csv_->endInput();
     csv_->flush();
     checker_.raiseStatus(csv_->takeStatus());
+}
+
+// An address book is read whole, in any mode, and gets CSV records of its
+// own.
+void CheckSession::readVcard(const std::string& name, textio::HeadKeepingSource& source) {
+    if (!vcard_) {
+        vcard_.emplace(options_, streams_.out, checker_.diagnostics(), checker_.codec(),
+                       summary_ ? &*summary_ : nullptr);
+    }
+    vcard_->check(name, source);
+    checker_.raiseStatus(vcard_->takeStatus());
 }
 
 // One reader reads the records, as they come, and writes what is

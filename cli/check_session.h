@@ -16,7 +16,9 @@
 #include "cli/line_block_pool.h"
 #include "cli/line_checker.h"
 #include "cli/output_text.h"
+#include "cli/vcard_checker.h"
 #include "textio/line_reader.h"
+#include "textio/vcard_reader.h"
 
 namespace numvora::cli {
 
@@ -59,6 +61,7 @@ private:
     void readCsv(const std::string& name, textio::ByteSource& source);
     void readCsvRecords(const std::string& name, textio::ByteSource& source);
     void takeCsvForm(const CsvForm& form);
+    void readVcard(const std::string& name, textio::HeadKeepingSource& source);
     void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
                               std::size_t linesBefore, std::string_view given, bool atEnd = false);
     bool haveCsvPool();
@@ -82,6 +85,7 @@ private:
     std::optional<OutputEncoding> fixedEncoding_;  // the CSV output's, when not the input's
     bool csvFormTaken_ = false;
     std::optional<CsvChecker> csv_;
+    std::optional<VcardChecker> vcard_;  // made at the first address book
     std::optional<char16_t> delimiter_;
     std::optional<CsvOptions> csvOptions_;
     std::optional<CsvBlockPool> csvPool_;

@@ -7,8 +7,10 @@
 
 #include "classify/captions.h"
 #include "classify/result_line.h"
+#include "classify/written_number.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
+#include "textio/vcard_reader.h"
 
 namespace numvora::ui {
 
@@ -44,10 +46,15 @@ float BatchCheck::widthOf(int caption) {
     return *width;
 }
 
-void BatchCheck::checkLine(std::u16string_view line) {
-    classify::Check(*this, line, 1);
+void BatchCheck::checkWrittenNumber(std::u16string_view written) {
+    classify::readWrittenNumber(written, read_);
+    checkAndList(read_, written);
+}
+
+void BatchCheck::checkAndList(std::u16string_view checked, std::u16string_view shown) {
+    classify::Check(*this, checked, 1);
     if (caption_ == kNoCaption) caption_ = kErrorMarkCaption;
-    lines_.append(line, static_cast<ResultLines::Answer>(caption_));
+    lines_.append(shown, static_cast<ResultLines::Answer>(caption_));
 
     const std::int16_t estimate = roundedWidth(widthOf(caption_) + numberBoxWidth_ + 50.0F);
     if (estimate > runningMaximum_) {
@@ -145,9 +152,18 @@ void checkDroppedFile(const std::filesystem::path& file, textio::Cp932Codec& cod
     const std::uintmax_t bytes = std::filesystem::file_size(file, unknownSize);
     if (!unknownSize) list.resultLines().reserveForFile(bytes);
     batch.emplace(form, list);
+    // An address book (a .vcf, told by its content) gives a result line for
+    // each telephone number.
+    textio::HeadKeepingSource source(in);
+    if (source.startsVcard()) {
+        for (const textio::VcardCard& card : textio::readVcards(source.readAll(), codec)) {
+            for (const textio::VcardTelephone& tel : card.telephones) batch->checkWrittenNumber(tel.number);
+        }
+        return;
+    }
     textio::LineChunkReader reader(codec, classify::kMaxCheckedLength);
     DroppedLines lines(*batch);
-    textio::readLines(in, reader, lines);
+    textio::readLines(source, reader, lines);
 }
 
 }  // namespace

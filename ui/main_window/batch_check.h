@@ -79,7 +79,11 @@ public:
     // Checks one line, adds its result line and widens the list when its
     // answer is the widest so far.  Throws classify::TextTooLong for a line
     // over 32767 characters and BatchFailure for a width beyond 32767.
-    void checkLine(std::u16string_view line);
+    void checkLine(std::u16string_view line) { checkAndList(line, line); }
+    // The same for a number of an address book: its result line shows it as
+    // written, its answer is the check of what the reading of numbers as
+    // people write them makes of it ("090-1234-5678").
+    void checkWrittenNumber(std::u16string_view written);
 
     // Empties the caption and brings the windows up to date.
     void finish();
@@ -93,6 +97,7 @@ private:
     static constexpr int kNoCaption = -1;
     static constexpr int kErrorMarkCaption = classify::kErrorAnswer;
 
+    void checkAndList(std::u16string_view checked, std::u16string_view shown);
     std::u16string_view captionTextOf(int caption) const;
     float widthOf(int caption);
 
@@ -114,6 +119,7 @@ private:
     std::optional<float> formClientWidth_;
     std::array<std::optional<float>, classify::kAnswerCount> captionWidths_{};
     std::int16_t runningMaximum_ = 0;
+    std::u16string read_;  // a written number as the check reads it
 
     int caption_ = kNoCaption;
     int shownCaption_ = kNoCaption;

@@ -246,6 +246,32 @@ TEST_F(BatchDropTest, LineEndsAndEmptyFiles) {
     }
 }
 
+// A phone's address book: a result line for each TEL, the number as
+// written with the answer to its reading; told by its content, whatever the
+// file's name.  The saved list holds those lines as the list shows them.
+TEST_F(BatchDropTest, AnAddressBookListsEachTelephoneNumber) {
+    const std::string book =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=8E=52=93=63;=91=BE=\r\n=98=59;;;\r\n"
+        "TEL;CELL;VOICE:090-1234-5678\r\nTEL;HOME:03-1234-5678\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Smith\r\nTEL;VALUE=uri;TYPE=cell:tel:+81-90-1234-\r\n 5678\r\n"
+        "TEL:060-1234-5678\r\nEND:VCARD\r\n";
+    const Lines results = {u"090-1234-5678 → " + kTokai, u"03-1234-5678 → エラー",
+                           u"+81-90-1234-5678 → " + kTokai, u"060-1234-5678 → エラー"};
+    for (const char* name : {"contacts.vcf", "contacts.txt"}) {
+        SCOPED_TRACE(name);
+        openMainWindow();
+        dropFile(writeFile(name, book));
+        EXPECT_EQ(listed(), results);
+        EXPECT_EQ(warningTexts(), std::vector<std::u16string>{kSecondDigit});
+    }
+    script.thenAnswer(true).thenChoose(q((folder() / "saved").u16string()));
+    list().close();
+    std::u16string expected;
+    for (const std::u16string& line : results) expected += line + u"\r\n";
+    EXPECT_EQ(fileBytes(folder() / "saved.txt"), cp932(expected));
+}
+
 TEST_F(BatchDropTest, OnlyTheFirstFileOfADropIsRead) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(q(writeFile("first.txt", "abc").u16string())),
