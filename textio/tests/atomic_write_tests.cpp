@@ -38,6 +38,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/atomic_write.h"
+#include "textio/reserved_names.h"
 
 namespace numvora::textio {
 namespace {
@@ -617,6 +618,19 @@ TEST_F(AtomicWrite, AFileAnotherProgramHoldsOpenIsNotSavedAndTheSystemSaysWhy) {
         << "the system's own message, not an errno's";
     EXPECT_EQ(fileBytes(target), kOld);
     EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+}
+
+// A device name would write to the device (NUL swallows the list, CON
+// shows it): the save refuses it before it opens anything.
+TEST_F(AtomicWrite, ANameWindowsKeepsForADeviceIsRefusedAndNothingIsWritten) {
+    for (const char* name : {"CON", "nul.txt", "Com1", "aux.txt.txt", "LPT9 .txt", "PRN."}) {
+        SCOPED_TRACE(name);
+        const WriteOutcome outcome = writeFileAtomically(folder_ / name, kNew);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, reservedByWindowsError());
+        EXPECT_FALSE(outcome.reason.empty());
+        EXPECT_TRUE(entries(folder_).empty()) << "no temporary file is left";
+    }
 }
 
 #endif  // Windows

@@ -10,6 +10,7 @@
 
 #include "textio/atomic_write.h"
 #include "textio/describe.h"
+#include "textio/reserved_names.h"
 #include "textio/result_file.h"
 
 namespace numvora::ui {
@@ -27,6 +28,8 @@ QString overwriteQuestion(const QString& chosenName) {
 // other as the system gives it.  On Windows the reason is already the
 // system's own message, in the system's language.
 QString failureReason(const textio::WriteOutcome& written) {
+    if (written.error == textio::reservedByWindowsError())
+        return QStringLiteral("この名前はWindowsが機器のために予約しているため使えません。");
     if (written.error.category() == std::generic_category()) {
 #ifdef EDQUOT
         if (written.error.value() == EDQUOT)
