@@ -19,16 +19,28 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::string_view kHelp =
+// A file or a pipe on Windows gets the ANSI code page's encoding unless
+// --encoding says otherwise (see CommandStreams::defaultEncoding).
+#ifdef _WIN32
+constexpr std::string_view kEncodingHelp =
+    "  --encoding utf-8|cp932  write UTF-8 with LF, or code page 932 with CR LF: the\n"
+    "                    saved list's bytes (default redirected on Japanese Windows)\n";
+#else
+constexpr std::string_view kEncodingHelp =
+    "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
+    "                    with CR LF: the bytes of the desktop program's saved list\n";
+#endif
+
+constexpr std::string_view kHelpStart =
     "Usage: numvora-check [OPTION]... [FILE]...\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
     "tables (not the carrier that serves the number today).  Input: as its UTF-8 or\n"
     "UTF-16 byte-order mark says, else UTF-8 when valid, else code page 932.\n"
     "\n"
-    "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
-    "  --encoding utf-8|cp932  write UTF-8 with LF (default), or code page 932\n"
-    "                    with CR LF: the bytes of the desktop program's saved list\n"
+    "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n";
+
+constexpr std::string_view kHelpRest =
     "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
     "  --lenient         read each line as numbers are written (090-1234-5678,\n"
     "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
@@ -78,8 +90,9 @@ char16_t delimiterOption(const std::string& value) {
     throw UsageError("unknown delimiter '" + value + "' (, or tab or ;)");
 }
 
-CommandOptions parseOptions(const std::vector<std::string>& args) {
+CommandOptions parseOptions(const std::vector<std::string>& args, OutputEncoding unchosen) {
     CommandOptions options;
+    options.encoding = unchosen;
     bool onlyFiles = false;
     bool formatGiven = false;
     std::optional<CsvColumn> column;
@@ -162,7 +175,7 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
     try {
         CommandOptions options;
         try {
-            options = parseOptions(args);
+            options = parseOptions(args, streams.defaultEncoding);
         } catch (const UsageError& error) {
             err << kProgram << ": " << error.what() << "\nTry '" << kProgram
                 << " --help' for more information.\n";
@@ -170,7 +183,7 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
         }
         if (options.help) {
             errno = 0;
-            streams.help << kHelp;
+            streams.help << kHelpStart << kEncodingHelp << kHelpRest;
             streams.help.flush();
             if (streams.help) return 0;
             err << kProgram
@@ -207,11 +220,11 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
     return streams.err ? status : std::max(status, 2);
 }
 
-OutputEncoding outputEncodingOf(const std::vector<std::string>& args) {
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args, OutputEncoding unchosen) {
     try {
-        return parseOptions(args).encoding;
+        return parseOptions(args, unchosen).encoding;
     } catch (const UsageError&) {
-        return OutputEncoding::Utf8;
+        return unchosen;
     }
 }
 
