@@ -81,6 +81,32 @@ TEST_F(AtomicWrite, ANameAsLongAsTheFileSystemTakesIsSaved) {
     }
 }
 
+// Windows' old limit of 260 characters a path: a longer one (the manifest
+// asks Windows for them) is saved, a new file and a replaced one, or refused
+// with a reason that the save shows, never lost in silence or in a crash.
+TEST_F(AtomicWrite, APathLongerThan260CharactersIsSavedOrRefusedWithAReason) {
+    fs::path folder = folder_;
+    while (folder.native().size() <= 260) folder /= std::string(50, 'd');
+    const fs::path target = folder / "carriL.txt";
+    std::error_code made;
+    fs::create_directories(folder, made);
+    for (const std::string& bytes : {kOld, kNew}) {
+        const WriteOutcome outcome = writeFileAtomically(target, bytes);
+        if (made) {
+            EXPECT_FALSE(outcome.ok) << "the folder could not be made: " << made.message();
+        }
+        if (!outcome.ok) {
+            EXPECT_FALSE(outcome.reason.empty());
+            EXPECT_TRUE(outcome.error);
+            continue;
+        }
+        EXPECT_EQ(fileBytes(target), bytes);
+        EXPECT_EQ(entries(folder), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+    }
+    std::cout << "a path of " << target.native().size()
+              << " characters: " << (fs::exists(target) ? "saved" : "refused") << "\n";
+}
+
 #ifndef _WIN32
 
 // Runs write as the user nobody in a child process when this one is root,
