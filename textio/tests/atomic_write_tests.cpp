@@ -81,6 +81,34 @@ TEST_F(AtomicWrite, ANameAsLongAsTheFileSystemTakesIsSaved) {
     }
 }
 
+// The path as this test reaches it: on Windows through \\?\, which takes
+// any length; the runtime's folder listing does not.
+fs::path reachable(const fs::path& path) {
+#ifdef _WIN32
+    return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring());
+#else
+    return path;
+#endif
+}
+
+std::vector<fs::path> entriesOfAnyLength(const fs::path& folder) {
+#ifdef _WIN32
+    std::vector<fs::path> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((reachable(folder) / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {"(cannot be listed)"};
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+#else
+    return entries(folder);
+#endif
+}
+
 // Windows' old limit of 260 characters a path: a longer one (the manifest
 // asks Windows for them) is saved, a new file and a replaced one, or refused
 // with a reason that the save shows, never lost in silence or in a crash.
@@ -101,10 +129,17 @@ TEST_F(AtomicWrite, APathLongerThan260CharactersIsSavedOrRefusedWithAReason) {
             continue;
         }
         EXPECT_EQ(fileBytes(target), bytes);
-        EXPECT_EQ(entries(folder), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+        EXPECT_EQ(entriesOfAnyLength(folder), std::vector<fs::path>{"carriL.txt"})
+            << "no temporary file is left";
     }
     std::cout << "a path of " << target.native().size()
               << " characters: " << (fs::exists(target) ? "saved" : "refused") << "\n";
+    // Removed from the inside out, so that the folder's own removal lists no
+    // long path.
+    std::error_code ignored;
+    fs::remove(reachable(target), ignored);
+    for (fs::path inner = folder; inner != folder_; inner = inner.parent_path())
+        fs::remove(reachable(inner), ignored);
 }
 
 #ifndef _WIN32
