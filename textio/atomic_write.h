@@ -13,7 +13,8 @@ struct WriteOutcome {
     bool ok = false;
     std::string reason;  // UTF-8, plain words, when !ok: the system's own where it has them
     // Why, when !ok: an errno value (generic category) on Linux, a Win32
-    // error (system category) on Windows; empty when no call failed.
+    // error (system category) on Windows, or reservedByWindowsError() for a
+    // name that Windows keeps for a device; empty when no call failed.
     std::error_code error;
 };
 
