@@ -22,16 +22,28 @@
 namespace numvora::cli {
 namespace {
 
-constexpr std::string_view kHelp =
+// A file or a pipe on Windows gets the ANSI code page's encoding unless
+// --encoding says otherwise (see CommandStreams::defaultEncoding).
+#ifdef _WIN32
+constexpr std::string_view kEncodingHelp =
+    "  --encoding utf-8|utf-8-bom|utf-16|cp932  UTF-8 LF; CR LF: marked UTF-8/UTF-16\n"
+    "                    LE, cp932 (default redirected on Japanese Windows)\n";
+#else
+constexpr std::string_view kEncodingHelp =
+    "  --encoding utf-8|utf-8-bom|utf-16|cp932  write UTF-8 with LF (default; CSV:\n"
+    "                    as its input); CR LF: UTF-8, UTF-16 LE marked, saved list's\n";
+#endif
+
+constexpr std::string_view kHelpStart =
     "Usage: numvora-check [OPTION]... [FILE]...\n"
     "Checks every line of each FILE (standard input when there is none, or for -)\n"
     "and names the company that the number's block was allotted to in the built-in\n"
     "tables (not the carrier that serves the number today).  Input: as its UTF-8 or\n"
     "UTF-16 byte-order mark says, else UTF-8 when valid, else code page 932.\n"
     "\n"
-    "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n"
-    "  --encoding utf-8|utf-8-bom|utf-16|cp932  write UTF-8 with LF (default; CSV:\n"
-    "                    as its input); CR LF: UTF-8, UTF-16 LE marked, saved list's\n"
+    "  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n";
+
+constexpr std::string_view kHelpRest =
     "  --format list|csv LINE → ANSWER (default), or RFC 4180 CSV: LINE,ANSWER\n"
     "  --lenient         read each line as numbers are written (090-1234-5678,\n"
     "                    +81 90 1234 5678, ０９０…); CSV adds the column number\n"
@@ -93,8 +105,9 @@ OutputEncoding encodingOption(const std::string& value) {
     throw UsageError("unknown encoding '" + value + "' (utf-8, utf-8-bom, utf-16 or cp932)");
 }
 
-CommandOptions parseOptions(const std::vector<std::string>& args) {
+CommandOptions parseOptions(const std::vector<std::string>& args, OutputEncoding unchosen) {
     CommandOptions options;
+    options.encoding = unchosen;
     bool onlyFiles = false;
     bool formatGiven = false;
     std::optional<CsvColumn> column;
@@ -174,7 +187,7 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
     try {
         CommandOptions options;
         try {
-            options = parseOptions(args);
+            options = parseOptions(args, streams.defaultEncoding);
         } catch (const UsageError& error) {
             err << kProgram << ": " << error.what() << "\nTry '" << kProgram
                 << " --help' for more information.\n";
@@ -182,7 +195,11 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
         }
         if (options.help || options.version) {
             errno = 0;
-            streams.help << (options.help ? kHelp : kVersion);
+            if (options.help) {
+                streams.help << kHelpStart << kEncodingHelp << kHelpRest;
+            } else {
+                streams.help << kVersion;
+            }
             streams.help.flush();
             if (streams.help) return 0;
             err << kProgram << ": standard output: "
@@ -244,11 +261,11 @@ int runCheckCommand(const std::vector<std::string>& args, const CommandStreams& 
     return streams.err ? status : std::max(status, 2);
 }
 
-OutputEncoding outputEncodingOf(const std::vector<std::string>& args) {
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args, OutputEncoding unchosen) {
     try {
-        return parseOptions(args).encoding;
+        return parseOptions(args, unchosen).encoding;
     } catch (const UsageError&) {
-        return OutputEncoding::Utf8;
+        return unchosen;
     }
 }
 

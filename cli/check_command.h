@@ -37,12 +37,17 @@ struct CommandStreams {
     // out is a terminal, which shows text: CSV records go to it in
     // --encoding's form (UTF-8 by default), not their input's.
     bool outputIsTerminal = false;
+    // The records' encoding when the arguments choose none: the platform's
+    // start picks it by where out goes (on Windows, a file or a pipe gets the
+    // ANSI code page's).
+    OutputEncoding defaultEncoding = OutputEncoding::Utf8;
 };
 
-// The encoding that args choose for the records: UTF-8 when they do not
+// The encoding that args choose for the records: unchosen when they do not
 // choose one, or cannot be read.  The platform's start writes the help and
 // the messages in it where they go to a file or a pipe on Windows.
-OutputEncoding outputEncodingOf(const std::vector<std::string>& args);
+OutputEncoding outputEncodingOf(const std::vector<std::string>& args,
+                                OutputEncoding unchosen = OutputEncoding::Utf8);
 
 // The number of checking threads that suits this machine.
 unsigned defaultCheckThreads();

@@ -29,12 +29,16 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     const std::vector<std::string> args = numvora::cli::utf8Arguments(argc, argv);
-    const numvora::cli::OutputEncoding encoding = numvora::cli::outputEncodingOf(args);
     // A console shows characters: the records, the help and the messages go
     // to it as UTF-16.  Redirected, all of them are the bytes of --encoding,
-    // so that "> all.txt 2>&1" gives a file of one encoding.
+    // or of the ANSI code page's encoding when it says nothing, so that
+    // "> all.txt 2>&1" gives a file of one encoding.
     const HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    numvora::cli::StandardHandleSink errSink(GetStdHandle(STD_ERROR_HANDLE), encoding);
+    const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
+    const numvora::cli::OutputEncoding outputDefault = numvora::cli::defaultEncodingFor(standardOutput);
+    const numvora::cli::OutputEncoding encoding = numvora::cli::outputEncodingOf(args, outputDefault);
+    numvora::cli::StandardHandleSink errSink(
+        standardError, numvora::cli::outputEncodingOf(args, numvora::cli::defaultEncodingFor(standardError)));
     numvora::cli::WholeCharacterBuffer errBuffer(errSink);
     std::ostream err(&errBuffer);
     numvora::cli::StandardHandleSink helpSink(standardOutput, encoding);
@@ -52,7 +56,8 @@ int wmain(int argc, wchar_t** argv) {
                                                 in.identity(),
                                                 numvora::cli::defaultCheckThreads(),
                                                 {},
-                                                numvora::cli::isConsole(standardOutput)});
+                                                numvora::cli::isConsole(standardOutput),
+                                                outputDefault});
 }
 #else
 int main(int argc, char** argv) {

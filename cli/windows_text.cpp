@@ -51,6 +51,11 @@ bool isConsole(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+OutputEncoding defaultEncodingFor(HANDLE handle) {
+    constexpr UINT kJapaneseCodePage = 932;
+    return !isConsole(handle) && GetACP() == kJapaneseCodePage ? OutputEncoding::Cp932 : OutputEncoding::Utf8;
+}
+
 StandardHandleSink::StandardHandleSink(HANDLE handle, OutputEncoding encoding)
     : handle_(handle), console_(isConsole(handle)), encoding_(encoding) {
     if (!console_ && encoding != OutputEncoding::Utf8) codec_ = textio::makeCp932Codec();

@@ -28,6 +28,13 @@ std::vector<std::string> utf8Arguments(int argc, const wchar_t* const* argv);
 // Whether the handle is a console (and not a file or a pipe).
 bool isConsole(HANDLE handle);
 
+// The encoding of what goes to the handle when the arguments choose none.
+// A file or a pipe gets the ANSI code page's, as Windows' own tools write:
+// code page 932 with CR LF where that is the ANSI code page (a Japanese
+// Windows), else UTF-8.  A console shows characters either way, so it keeps
+// UTF-8, which holds every character of the records.
+OutputEncoding defaultEncodingFor(HANDLE handle);
+
 // Writes text for people to a standard handle: UTF-16 to a console, the
 // bytes of the output encoding otherwise.
 class StandardHandleSink final : public TextSink {

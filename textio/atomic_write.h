@@ -14,8 +14,9 @@ struct WriteOutcome {
     bool ok = false;
     std::string reason;  // UTF-8, plain words, when !ok: the system's own where it has them
     // Why, when !ok: an errno value (generic category) on Linux, a Win32
-    // error (system category) on Windows, or one of the save's own refusals
-    // (textio/save_refusal.h); empty when no call failed.
+    // error (system category) on Windows, one of the save's own refusals
+    // (textio/save_refusal.h), or reservedByWindowsError() for a name that
+    // Windows keeps for a device; empty when no call failed.
     std::error_code error;
     // The old bytes of an earlier in-place save of this file that did not
     // finish (the program was killed, the power cut), found beside it and

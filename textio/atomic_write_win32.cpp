@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "textio/reserved_names.h"
 #include "textio/save_names.h"
 #include "textio/symbolic_links.h"
 #include "textio/temporary_file.h"
@@ -246,6 +247,9 @@ void copyCreationTime(const fs::path& old, HANDLE replacement) {
 }  // namespace
 
 WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes) {
+    // Such a name opens the device itself: nothing is opened at all.
+    if (isReservedByWindows(target.filename().u16string()))
+        return WriteOutcome{false, reservedByWindowsError().message(), reservedByWindowsError()};
     std::error_code ec;
     const fs::path file = throughLinks(target, ec);
     if (ec) return WriteOutcome{false, ec.message(), ec};

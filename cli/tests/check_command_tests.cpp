@@ -315,6 +315,71 @@ TEST(CheckCommand, OutputEncodingOfTheArguments) {
     }
 }
 
+// Where the platform's start gives another default (a file on a Japanese
+// Windows: code page 932), --encoding still decides, and arguments that
+// cannot be read leave the default.
+TEST(CheckCommand, OutputEncodingOfTheArgumentsAfterAnotherDefault) {
+    const struct {
+        std::vector<std::string> args;
+        OutputEncoding encoding;
+    } cases[] = {
+        {{}, OutputEncoding::Cp932},
+        {{"a.txt", "--help"}, OutputEncoding::Cp932},
+        {{"--encoding", "utf-8", "-"}, OutputEncoding::Utf8},
+        {{"--encoding=utf-8", "--encoding", "cp932"}, OutputEncoding::Cp932},
+        {{"--", "--encoding=utf-8"}, OutputEncoding::Cp932},
+        {{"--encoding", "utf-8", "--verbose"}, OutputEncoding::Cp932},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outputEncodingOf(c.args, OutputEncoding::Cp932), c.encoding)
+            << testing::PrintToString(c.args);
+    }
+}
+
+// The records follow the start's default unless --encoding says otherwise.
+TEST(CheckCommand, TheStartsDefaultEncodingIsTheRecordsUnlessTheArgumentsChoose) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        // "→" is 81 A8, "エラー" 83 47 83 89 81 5B in code page 932.
+        {{}, "0901234567 \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"},
+        {{"--encoding", "cp932"}, "0901234567 \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n"},
+        {{"--encoding=utf-8"}, "0901234567 → エラー\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        testing_support::PiecewiseSource in("0901234567\r\n");
+        std::ostringstream out, help, err;
+        CommandStreams streams{in, out, help, err};
+        streams.defaultEncoding = OutputEncoding::Cp932;
+        EXPECT_EQ(runCheckCommand(c.args, streams), 1);
+        EXPECT_EQ(out.str(), c.out);
+        // The messages are text; the platform's start writes them in the encoding.
+        EXPECT_EQ(err.str(), "numvora-check: -:1: 11桁で入力してください。\n");
+    }
+}
+
+// The help says which encoding is the default where it is built: UTF-8
+// everywhere but on Windows, where a file or a pipe gets the ANSI code
+// page's.
+TEST(CheckCommand, HelpSaysWhichEncodingIsTheDefaultHere) {
+    const std::string help = runCommand({"--help"}).out;
+#ifdef _WIN32
+    const std::string expected =
+        "  --encoding utf-8|utf-8-bom|utf-16|cp932  UTF-8 LF; CR LF: marked UTF-8/UTF-16\n"
+        "                    LE, cp932 (default redirected on Japanese Windows)\n";
+#else
+    const std::string expected =
+        "  --encoding utf-8|utf-8-bom|utf-16|cp932  write UTF-8 with LF (default; CSV:\n"
+        "                    as its input); CR LF: UTF-8, UTF-16 LE marked, saved list's\n";
+#endif
+    EXPECT_NE(help.find("  --input-encoding auto|cp932|utf-8  read input without a mark so (auto)\n" +
+                        expected + "  --format list|csv "),
+              std::string::npos)
+        << help;
+}
+
 TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     const CommandResult r = runCommand({"--help"});
     EXPECT_EQ(r.status, 0);

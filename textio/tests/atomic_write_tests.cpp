@@ -40,6 +40,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/atomic_write.h"
+#include "textio/reserved_names.h"
 #include "textio/save_refusal.h"
 
 namespace numvora::textio {
@@ -81,6 +82,67 @@ TEST_F(AtomicWrite, ANameAsLongAsTheFileSystemTakesIsSaved) {
             fs::remove(target);
         }
     }
+}
+
+// The path as this test reaches it: on Windows through \\?\, which takes
+// any length; the runtime's folder listing does not.
+fs::path reachable(const fs::path& path) {
+#ifdef _WIN32
+    return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring());
+#else
+    return path;
+#endif
+}
+
+std::vector<fs::path> entriesOfAnyLength(const fs::path& folder) {
+#ifdef _WIN32
+    std::vector<fs::path> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((reachable(folder) / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {"(cannot be listed)"};
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+#else
+    return entries(folder);
+#endif
+}
+
+// Windows' old limit of 260 characters a path: a longer one (the manifest
+// asks Windows for them) is saved, a new file and a replaced one, or refused
+// with a reason that the save shows, never lost in silence or in a crash.
+TEST_F(AtomicWrite, APathLongerThan260CharactersIsSavedOrRefusedWithAReason) {
+    fs::path folder = folder_;
+    while (folder.native().size() <= 260) folder /= std::string(50, 'd');
+    const fs::path target = folder / "carriL.txt";
+    std::error_code made;
+    fs::create_directories(folder, made);
+    for (const std::string& bytes : {kOld, kNew}) {
+        const WriteOutcome outcome = writeFileAtomically(target, bytes);
+        if (made) {
+            EXPECT_FALSE(outcome.ok) << "the folder could not be made: " << made.message();
+        }
+        if (!outcome.ok) {
+            EXPECT_FALSE(outcome.reason.empty());
+            EXPECT_TRUE(outcome.error);
+            continue;
+        }
+        EXPECT_EQ(fileBytes(target), bytes);
+        EXPECT_EQ(entriesOfAnyLength(folder), std::vector<fs::path>{"carriL.txt"})
+            << "no temporary file is left";
+    }
+    std::cout << "a path of " << target.native().size()
+              << " characters: " << (fs::exists(target) ? "saved" : "refused") << "\n";
+    // Removed from the inside out, so that the folder's own removal lists no
+    // long path.
+    std::error_code ignored;
+    fs::remove(reachable(target), ignored);
+    for (fs::path inner = folder; inner != folder_; inner = inner.parent_path())
+        fs::remove(reachable(inner), ignored);
 }
 
 #ifndef _WIN32
@@ -761,6 +823,19 @@ TEST_F(AtomicWrite, AFileAnotherProgramHoldsOpenIsNotSavedAndTheSystemSaysWhy) {
         << "the system's own message, not an errno's";
     EXPECT_EQ(fileBytes(target), kOld);
     EXPECT_EQ(entries(folder_), std::vector<fs::path>{"carriL.txt"}) << "no temporary file is left";
+}
+
+// A device name would write to the device (NUL swallows the list, CON
+// shows it): the save refuses it before it opens anything.
+TEST_F(AtomicWrite, ANameWindowsKeepsForADeviceIsRefusedAndNothingIsWritten) {
+    for (const char* name : {"CON", "nul.txt", "Com1", "aux.txt.txt", "LPT9 .txt", "PRN."}) {
+        SCOPED_TRACE(name);
+        const WriteOutcome outcome = writeFileAtomically(folder_ / name, kNew);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, reservedByWindowsError());
+        EXPECT_FALSE(outcome.reason.empty());
+        EXPECT_TRUE(entries(folder_).empty()) << "no temporary file is left";
+    }
 }
 
 #endif  // Windows

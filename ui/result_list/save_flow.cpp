@@ -11,6 +11,7 @@
 
 #include "textio/atomic_write.h"
 #include "textio/describe.h"
+#include "textio/reserved_names.h"
 #include "textio/result_file.h"
 #include "textio/save_refusal.h"
 
@@ -33,6 +34,8 @@ QString failureReason(const textio::WriteOutcome& written) {
         return QStringLiteral("共有フォルダーにあるほかのユーザーのシンボリックリンクの先には保存しません。");
     if (written.error == textio::SaveRefusal::HeldByAnotherSave)
         return QStringLiteral("ほかの保存がこのファイルに書き込んでいます。");
+    if (written.error == textio::reservedByWindowsError())
+        return QStringLiteral("この名前はWindowsが機器のために予約しているため使えません。");
     if (written.error.category() == std::generic_category()) {
 #ifdef EDQUOT
         if (written.error.value() == EDQUOT)

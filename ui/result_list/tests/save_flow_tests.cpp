@@ -14,6 +14,7 @@
 
 #include "classify/result_line.h"
 #include "tests/support/file_bytes.h"
+#include "textio/reserved_names.h"
 #include "textio/text_codec.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
@@ -174,6 +175,53 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
                                     QDir::toNativeSeparators(c.chosen + QStringLiteral(".txt")) +
                                     QStringLiteral("\r\n") + c.reason);
         EXPECT_TRUE(fs::exists(pathInProgram("good.txt")));
+        fs::remove(pathInProgram("good.txt"));
+    }
+}
+
+#ifndef _WIN32
+// The real save of Windows refuses a device's name; elsewhere such a name is
+// a plain file, so the refusal is scripted here as Windows gives it.
+class WindowsDeviceNamesRefused final : public FileSystem {
+public:
+    bool exists(const fs::path& path) override { return real_.exists(path); }
+    bool canCreateFilesIn(const fs::path& folder) override { return real_.canCreateFilesIn(folder); }
+    textio::WriteOutcome write(const fs::path& path, std::string_view bytes) override {
+        if (textio::isReservedByWindows(path.filename().u16string()))
+            return {false, "refused", textio::reservedByWindowsError()};
+        return real_.write(path, bytes);
+    }
+    std::vector<fs::path> unfinishedSaveCopies(const fs::path& folder) override {
+        return real_.unfinishedSaveCopies(folder);
+    }
+
+private:
+    RealFileSystem real_;
+};
+#endif
+
+TEST_F(SaveFlowTest, ANameWindowsKeepsForADeviceIsSaidToBeSoAndTheDialogOffersASecondChoice) {
+#ifdef _WIN32
+    RealFileSystem& fileSystem = files;
+#else
+    WindowsDeviceNamesRefused fileSystem;
+#endif
+    for (const char* name : {"CON", "NUL", "aux.txt", "Com1", "lpt9 "}) {
+        SCOPED_TRACE(name);
+        const QString chosen = inProgram(QString::fromLatin1(name));
+        prompts.clearRecords();
+        prompts.thenAnswer(true).thenChoose(chosen).thenChoose(inProgram("good"));
+        EXPECT_TRUE(offerToSave(resultLinesOf(lines),
+                                {prompts, fileSystem, {program.path(), documents.path()}}, *codec, nullptr));
+        ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog}));
+        const PromptRecord& warning = prompts.records()[2];
+        EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
+        EXPECT_EQ(warning.text,
+                  QStringLiteral("保存できませんでした。\r\n") +
+                      QDir::toNativeSeparators(chosen + QStringLiteral(".txt")) +
+                      QStringLiteral("\r\nこの名前はWindowsが機器のために予約しているため使えません。"));
+        EXPECT_EQ(QDir(program.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("good.txt")});
         fs::remove(pathInProgram("good.txt"));
     }
 }
