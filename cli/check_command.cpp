@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli/address_space.h"
 #include "cli/check_session.h"
 #include "cli/csv_checker.h"
 #include "cli/output_text.h"
@@ -273,7 +274,7 @@ unsigned defaultCheckThreads() {
     // The thread that reads and writes needs about a core of its own; past
     // a handful of checking threads the writes are the limit.
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::min(cores > 1 ? cores - 1 : 0U, 6U);
+    return checkThreadsWithin(std::min(cores > 1 ? cores - 1 : 0U, 6U));
 }
 
 }  // namespace numvora::cli

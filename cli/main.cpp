@@ -13,6 +13,7 @@
 #else
 #include <unistd.h>
 
+#include "cli/address_space.h"
 #include "cli/descriptor_output.h"
 #endif
 
@@ -61,6 +62,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+    numvora::cli::shareOneHeapUnderALimit();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();

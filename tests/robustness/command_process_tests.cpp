@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -384,6 +385,45 @@ TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecord
                 ASSERT_LE(std::stoul(match[2].str()), written) << what << ": " << line;
             }
         }
+    }
+}
+
+// A limit that lets one thread work lets every run work: the checking
+// threads and the heap fit themselves to the limit, so that no band of
+// limits above the lowest that works ends with "memory exhausted".
+TEST_F(CommandProcess, EveryLimitAboveTheLowestThatWorksWorksInEveryMode) {
+    std::string lines;
+    std::string csv = "name,tel,a,b,c,d,e,f\r\n";
+    for (int i = 0; i < 400000; ++i) {
+        const std::string number = i % 5 == 0 ? "x" : "0801950123" + std::to_string(i % 10);
+        lines.append(number).append("\r\n");
+        csv.append("n").append(std::to_string(i)).append(",").append(number).append(",aa,bb,cc,dd,ee,ff\r\n");
+    }
+    write("lines.txt", lines);
+    write("records.csv", csv);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } modes[] = {
+        {"lines", {"lines.txt"}},
+        {"--column", {"--column", "tel", "records.csv"}},
+        {"--summary", {"--summary", "lines.txt"}},
+    };
+    constexpr rlim_t kUnlimitedKb = 16 * 1024 * 1024;
+    for (const auto& mode : modes) {
+        ASSERT_EQ(runUnderAddressLimit(folder_, mode.args, kUnlimitedKb), 1) << mode.name;
+        const std::string expected = fileBytes(folder_ / "out.txt");
+        std::optional<rlim_t> lowest;
+        for (rlim_t limitKb = 36000; limitKb <= 420000; limitKb += 6000) {
+            const int status = runUnderAddressLimit(folder_, mode.args, limitKb);
+            if (!lowest && status != 1) continue;
+            if (!lowest) lowest = limitKb;
+            EXPECT_EQ(status, 1) << mode.name << " under ulimit -v " << limitKb << ", above " << *lowest
+                                 << ": " << fileBytes(folder_ / "err.txt").substr(0, 300);
+            EXPECT_TRUE(fileBytes(folder_ / "out.txt") == expected)
+                << mode.name << " under ulimit -v " << limitKb;
+        }
+        EXPECT_TRUE(lowest && *lowest < 120000) << mode.name << " needs more than 120 MB even alone";
     }
 }
 #endif
