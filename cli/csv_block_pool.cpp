@@ -18,7 +18,7 @@ constexpr std::size_t kBlocksInFlightPerWorker = 2;
 
 struct CsvBlockPool::Task {
     std::string bytes;
-    Encoding encoding = Encoding::Cp932;
+    Reading reading;
     std::size_t linesBefore = 0;
     std::size_t columnIndex = 0;
     std::string name;
@@ -78,11 +78,11 @@ void CsvBlockPool::startInput() {
     inputEnded_ = false;
 }
 
-bool CsvBlockPool::submit(std::string block, Encoding encoding, std::size_t linesBefore,
+bool CsvBlockPool::submit(std::string block, Reading reading, std::size_t linesBefore,
                           std::size_t columnIndex, const std::string& name) {
     auto task = std::make_shared<Task>();
     task->bytes = std::move(block);
-    task->encoding = encoding;
+    task->reading = reading;
     task->linesBefore = linesBefore;
     task->columnIndex = columnIndex;
     task->name = name;
@@ -148,13 +148,14 @@ void CsvBlockPool::work(Worker& worker) {
         CsvBlockOutput output;
         try {
             worker.checker.continueInput(task->name, task->columnIndex);
-            textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task->encoding);
+            textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task->reading);
             lines.reportLineEnds();
             textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
                                      task->linesBefore);
             lines.feed(task->bytes, reader);
             lines.finish(reader);
             reader.finish();
+            output.otherReadings.add(lines.otherReadings(), task->linesBefore);
             worker.checker.flush();
         } catch (const std::bad_alloc&) {
             worker.checker.flushAfterOutOfMemory();

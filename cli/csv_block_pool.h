@@ -27,6 +27,7 @@ struct CsvBlockOutput {
     std::string messages;
     int status = 0;
     AnswerSummary summary;
+    textio::OtherReadings otherReadings;  // counted from the input's first line
     bool outOfMemory = false;
 };
 
@@ -39,7 +40,7 @@ public:
     CsvBlockPool& operator=(const CsvBlockPool&) = delete;
     ~CsvBlockPool();
 
-    using Encoding = textio::LineChunkReader::Encoding;
+    using Reading = textio::LineChunkReader::Reading;
 
     // The blocks that follow are of a new input.
     void startInput();
@@ -48,7 +49,7 @@ public:
     // Checks the block, whose first line is linesBefore + 1, of the input
     // name; waits while as many blocks are submitted and not yet taken as
     // keep the workers busy.  False once the taking has stopped.
-    bool submit(std::string block, Encoding encoding, std::size_t linesBefore, std::size_t columnIndex,
+    bool submit(std::string block, Reading reading, std::size_t linesBefore, std::size_t columnIndex,
                 const std::string& name);
     // Waits until every block submitted is taken; false once the taking has
     // stopped.

@@ -95,7 +95,7 @@ Cut cutAndRead(BlockCutter cutter, std::string_view input, std::size_t lineLimit
             if (got != 0) {
                 EXPECT_TRUE(isLineEnd(cut.blocks.back().back()));
             }
-            LineChunkReader reader(*codec, lineLimit, cutter.encoding());
+            LineChunkReader reader(*codec, lineLimit, cutter.reading());
             read(reader, {cut.blocks.back()});
         }
         if (step == BlockCutter::Step::OneReader) {
