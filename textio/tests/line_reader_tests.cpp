@@ -4,15 +4,18 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "tests/support/piecewise_source.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
+#include "textio/unicode_forms.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -284,6 +287,58 @@ TEST(LineReader, JudgesAnUnmarkedInputFromItsFirstNonAsciiLine) {
     EXPECT_EQ(cp932Other.lines, 2U);
     EXPECT_EQ(cp932Other.firstLine, 3U);
     EXPECT_EQ(cp932Other.encoding, LineEncoding::Utf8);
+}
+
+// The text of a file does not depend on the pieces it is read in: inputs
+// whose lines are in both encodings, whose first non-ASCII line is far
+// into the input or too long to hold, read in pieces of random sizes, give
+// the lines of one read of the whole.
+TEST(LineReader, TheTextOfAnInputIsTheSameInAnyPieces) {
+    const auto utf8 = [](std::u16string_view text) {
+        std::string bytes;
+        appendUtf16AsUtf8(text, bytes);
+        return bytes;
+    };
+    auto codec = makeCp932Codec();
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i) mixed += utf8(u"０９０１２３４５６７８ 山田\r\n");
+    mixed += "\x82\x4F\x82\x58\x8E\x52\x93\x63\r\n" + utf8(u"ﾕｷ Müller\n") + "\xD5\xB7\n";
+    const std::string halfWidth =
+        "0901\r\n\xD5\xB7\r\n\xCF\xB7,\xD0\xB6\r\n\xCF\xB2\xC5\xBD\r\n" + utf8(u"Zoë\r\n");
+    const std::string european = utf8(u"Müller\nJosé\nСоколов\nΣοφία\n") + "\xD5\xB7\n\x82\xA0\n";
+    const std::string longFirst =
+        std::string(20, '1') + utf8(u"山田") + std::string(50, 'x') + "\n\x82\xA0\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t limit;
+    } inputs[] = {
+        {"UTF-8 with code page 932 past 128 KiB", mixed, kNoLineLimit},
+        {"half-width names", halfWidth, kNoLineLimit},
+        {"European names", european, kNoLineLimit},
+        {"a first non-ASCII line over the limit", longFirst, 10},
+    };
+    std::mt19937 random(2024);
+    for (const auto& input : inputs) {
+        const Collected whole = readInPieces(input.bytes, input.bytes.size(), input.limit);
+        for (int run = 0; run < 30; ++run) {
+            std::vector<std::size_t> sizes(1 + random() % 8);
+            for (std::size_t& size : sizes) size = 1 + random() % (run % 3 == 0 ? 7 : 70000);
+            testing_support::PiecewiseSource source(input.bytes, sizes);
+            LineChunkReader reader(*codec, input.limit);
+            Collected read;
+            readLines(source, reader, read);
+            EXPECT_EQ(read.lines, whole.lines) << input.what << ", pieces " << testing::PrintToString(sizes);
+        }
+    }
+    // What they read as.
+    EXPECT_EQ(readInPieces(mixed, 7).lines[3000], u"０９山田");
+    EXPECT_EQ(readInPieces(mixed, 7).lines[3001], u"ﾕｷ Müller");
+    EXPECT_EQ(readInPieces(mixed, 7).lines[3002], u"ﾕｷ");
+    EXPECT_EQ(readInPieces(halfWidth, 5).lines,
+              (std::vector<std::u16string>{u"0901", u"ﾕｷ", u"ﾏｷ,ﾐｶ", u"ﾏｲﾅｽ", u"Zoë"}));
+    EXPECT_EQ(readInPieces(european, 3).lines,
+              (std::vector<std::u16string>{u"Müller", u"José", u"Соколов", u"Σοφία", u"շ", u"あ"}));
 }
 
 // A reading forced for unmarked input; a mark still says the encoding.
