@@ -92,8 +92,8 @@ LineChunkReader BlockCutter::reader(Cp932Codec& codec) const {
                                             : LineChunkReader(codec, lineLimit_, reading());
 }
 
-// Judges the encoding of an unmarked input once the bytes in hand from its
-// first non-ASCII byte on allow it.
+// Judges an unmarked input once its first non-ASCII line is in hand, as
+// one reader judges it.
 void BlockCutter::judge(bool atEnd) {
     std::size_t searchFrom = held_;
     if (!unjudgedFrom_) {

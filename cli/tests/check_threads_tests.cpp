@@ -105,8 +105,8 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
         // from there on.
         {"a line over a piece", mixed + std::string(300000, '7') + "\r\n" + mixed, {131072, 77777}},
         {"lines of nothing", std::string(400000, '\n'), {131072}},
-        // Without a mark the encoding is judged from the bytes in hand at
-        // the first non-ASCII byte, which may wait over several pieces.
+        // Without a mark the input is judged from its first non-ASCII
+        // line, which may wait over several pieces.
         {"UTF-8 without a mark, in odd pieces",
          mixedLines(25000, "０９０１２３４５６７８"),
          {1, 3, 7, 4093, 65521, 131072, 9973, 2}},
