@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -40,6 +41,15 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 17;
 // costs several times a line (decoding, fields, writing them again), so the
 // writes stop being the limit only with more of them, up to the cores left
 // beside the threads that read and write.
+// What is said once for an input some of whose lines were read in the
+// encoding other than its own, at the first of them.
+std::string otherReadingsMessage(const textio::OtherReadings& readings) {
+    std::string message =
+        readings.encoding == textio::LineEncoding::Cp932 ? "read as code page 932" : "read as UTF-8";
+    if (readings.lines > 1) message += " (" + std::to_string(readings.lines) + " lines in all)";
+    return message;
+}
+
 unsigned csvWorkers(unsigned lineWorkers) {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::max(lineWorkers, std::min(cores > 2 ? cores - 2 : 0U, 10U));
@@ -117,7 +127,7 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& inpu
             readCsv(name, source);
         } else if (source.isTerminal() || summary_ || !readInBlocks(name, source)) {
             textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
-            readWithOneReader(source, reader);
+            readWithOneReader(source, reader, 0);
         }
     } catch (const textio::ReadFailure& failure) {
         // The unended last piece may be cut short: it is not checked.
@@ -129,6 +139,11 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& inpu
     } catch (const CsvHeaderMismatch& mismatch) {
         checker_.report(name, mismatch.what());
     }
+    // The exit status stays as the lines left it: each was read whole.
+    if (otherReadings_.lines > 0)
+        checker_.diagnostics().reportAtLine(name, otherReadings_.firstLine,
+                                            otherReadingsMessage(otherReadings_));
+    otherReadings_ = {};
     checker_.flush();
 }
 
@@ -208,8 +223,10 @@ void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::Line
         records.finish();
     } catch (const textio::ReadFailure&) {
         records.abandon();
+        otherReadings_.add(lines.otherReadings(), linesBefore);
         throw;
     }
+    otherReadings_.add(lines.otherReadings(), linesBefore);
 }
 
 // The workers for CSV records, made at the first input that they read;
@@ -260,10 +277,10 @@ bool CheckSession::readCsvInBlocks(const std::string& name, textio::ByteSource& 
                 if (first) {  // nothing else is written until it is
                     first = false;
                     textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength,
-                                                   cutter.encoding());
+                                                   cutter.reading());
                     readCsvWithOneReader(source, reader, 0, block, true);
                     csv_->flush();
-                } else if (!csvPool_->submit(std::move(block), cutter.encoding(), lines, csv_->columns(),
+                } else if (!csvPool_->submit(std::move(block), cutter.reading(), lines, csv_->columns(),
                                              name)) {
                     break;
                 }
@@ -311,6 +328,7 @@ void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
     writeRecordBytes(*csvRecords_, output.records);
     checker_.raiseStatus(output.status);
     csv_->addLongerRecords(output.longer);
+    otherReadings_.add(output.otherReadings, 0);
     if (summary_) summary_->add(output.summary);
     if (output.failure) std::rethrow_exception(output.failure);
 }
@@ -318,10 +336,17 @@ void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
 // Whatever is answered goes out before the command waits for more
 // input, so that each line typed is answered at once; and at the end of
 // every piece.
-void CheckSession::readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader) {
+void CheckSession::readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader,
+                                     std::size_t linesBefore) {
     const auto flush = [this] { checker_.flush(); };
     if (source.wouldWait()) flush();
-    textio::readLines(source, reader, checker_, flush, kPieceSize);
+    try {
+        textio::readLines(source, reader, checker_, flush, kPieceSize);
+    } catch (const textio::ReadFailure&) {
+        otherReadings_.add(reader.otherReadings(), linesBefore);
+        throw;
+    }
+    otherReadings_.add(reader.otherReadings(), linesBefore);
 }
 
 // The worker threads, made at the first input that they read.  Where
@@ -360,7 +385,7 @@ bool CheckSession::readInBlocks(const std::string& name, textio::ByteSource& sou
                 atEnd = got == 0;
                 const textio::BlockCutter::Step step = atEnd ? cutter.finish() : cutter.commit(got);
                 if (step == textio::BlockCutter::Step::Block &&
-                    !pool_->submit(std::move(cutter.block()), cutter.encoding(), atEnd))
+                    !pool_->submit(std::move(cutter.block()), cutter.reading(), atEnd))
                     break;
                 oneReaderFromHere = step == textio::BlockCutter::Step::OneReader;
                 if (oneReaderFromHere || atEnd) break;
@@ -390,17 +415,20 @@ bool CheckSession::readInBlocks(const std::string& name, textio::ByteSource& sou
     }
     joinThread(reading);
     checker_.raiseStatus(pool_->takeStatus());
+    otherReadings_.add(pool_->otherReadings(), 0);
     if (readFailure) std::rethrow_exception(readFailure);
     if (oneReaderFromHere) {
         // From here one reader goes on, after the lines before.
-        checker_.startInput(name, pool_->linesWritten());
+        const std::size_t linesBefore = pool_->linesWritten();
+        checker_.startInput(name, linesBefore);
         textio::LineChunkReader reader = cutter.reader(checker_.codec());
         reader.feed(cutter.rest(), checker_);
         checker_.flush();
         if (atEnd) {
             reader.finish(checker_);
+            otherReadings_.add(reader.otherReadings(), linesBefore);
         } else {
-            readWithOneReader(source, reader);
+            readWithOneReader(source, reader, linesBefore);
         }
     }
     return true;

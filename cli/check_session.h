@@ -67,7 +67,8 @@ private:
     bool haveCsvPool();
     bool readCsvInBlocks(const std::string& name, textio::ByteSource& source);
     void writeCsvBlockOutput(const CsvBlockOutput& output);
-    void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader);
+    void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader,
+                           std::size_t linesBefore);
     bool havePool();
     bool readInBlocks(const std::string& name, textio::ByteSource& source);
 
@@ -92,6 +93,7 @@ private:
     bool stopped_ = false;
     std::optional<LineBlockPool> pool_;
     bool threadsUnavailable_ = false;
+    textio::OtherReadings otherReadings_;  // of the input being read
 };
 
 }  // namespace numvora::cli

@@ -19,7 +19,7 @@ constexpr std::size_t kBlocksInFlightPerWorker = 2;
 
 struct CsvBlockPool::Task {
     std::string bytes;
-    Encoding encoding = Encoding::Cp932;
+    Reading reading;
     std::size_t linesBefore = 0;
     CsvColumns columns;
     std::string name;
@@ -109,11 +109,11 @@ void CsvBlockPool::startInput() {
     inputEnded_ = false;
 }
 
-bool CsvBlockPool::submit(std::string block, Encoding encoding, std::size_t linesBefore, CsvColumns columns,
+bool CsvBlockPool::submit(std::string block, Reading reading, std::size_t linesBefore, CsvColumns columns,
                           const std::string& name) {
     auto task = std::make_shared<Task>();
     task->bytes = std::move(block);
-    task->encoding = encoding;
+    task->reading = reading;
     task->linesBefore = linesBefore;
     task->columns = columns;
     task->name = name;
@@ -194,13 +194,14 @@ CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
     try {
         if (worker.beforeEachBlock) worker.beforeEachBlock();
         worker.checker.continueInput(task.name, task.columns);
-        textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task.encoding);
+        textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task.reading);
         lines.reportLineEnds();
         textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
                                  task.linesBefore);
         lines.feed(task.bytes, reader);
         lines.finish(reader);
         reader.finish();
+        worker.output.otherReadings.add(lines.otherReadings(), task.linesBefore);
         worker.checker.flush();
     } catch (...) {
         worker.output.failure = std::current_exception();

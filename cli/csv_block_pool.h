@@ -31,6 +31,7 @@ struct CsvBlockOutput {
     AnswerSummary summary;
     std::exception_ptr failure;  // the check ended so, after this output
     LongerRecords longer;
+    textio::OtherReadings otherReadings;  // counted from the input's first line
 };
 
 class CsvBlockPool {
@@ -45,7 +46,7 @@ public:
     CsvBlockPool& operator=(const CsvBlockPool&) = delete;
     ~CsvBlockPool();
 
-    using Encoding = textio::LineChunkReader::Encoding;
+    using Reading = textio::LineChunkReader::Reading;
 
     // The blocks that follow are of a new input.
     void startInput();
@@ -54,7 +55,7 @@ public:
     // Checks the block, whose first line is linesBefore + 1, of the input
     // name; waits while as many blocks are submitted and not yet taken as
     // keep the workers busy.  False once the taking has stopped.
-    bool submit(std::string block, Encoding encoding, std::size_t linesBefore, CsvColumns columns,
+    bool submit(std::string block, Reading reading, std::size_t linesBefore, CsvColumns columns,
                 const std::string& name);
     // Waits until every block submitted is taken; false once the taking has
     // stopped.

@@ -37,7 +37,7 @@ struct Segment {
 
 struct LineBlockPool::Block {
     std::string bytes;
-    textio::LineChunkReader::Encoding encoding = textio::LineChunkReader::Encoding::Cp932;
+    textio::LineChunkReader::Reading reading;
     bool last = false;
     std::shared_ptr<const std::string> name;
     // The lines of the input before this block, from the block before it, and
@@ -54,6 +54,7 @@ struct LineBlockPool::Block {
     bool done = false;
     std::exception_ptr failure;  // the check ended so, after this output
     std::size_t lines = 0;
+    textio::OtherReadings otherReadings;  // counted from the block's first line
     int status = 0;
 };
 
@@ -152,15 +153,16 @@ void LineBlockPool::startInput(const std::string& name) {
     inputName_ = std::make_shared<const std::string>(name);
     newest_.reset();
     linesWritten_ = 0;
+    otherReadings_ = {};
     const std::lock_guard lock(mutex_);
     writingStopped_ = false;
     inputEnded_ = false;
 }
 
-bool LineBlockPool::submit(std::string bytes, textio::LineChunkReader::Encoding encoding, bool last) {
+bool LineBlockPool::submit(std::string bytes, textio::LineChunkReader::Reading reading, bool last) {
     auto block = std::make_shared<Block>();
     block->bytes = std::move(bytes);
-    block->encoding = encoding;
+    block->reading = reading;
     block->last = last;
     block->name = inputName_;
     if (newest_) {
@@ -248,6 +250,7 @@ void LineBlockPool::write(const std::shared_ptr<Block>& block) {
         if (!segment.records.empty()) writeRecordBytes(records_, segment.records);
     }
     status_ = std::max(status_, block->status);
+    otherReadings_.add(block->otherReadings, linesWritten_);
     linesWritten_ += block->lines;
 }
 
@@ -277,15 +280,17 @@ void LineBlockPool::check(Worker& worker, Block& block) {
     const std::size_t lines =
         textio::countLineEnds(block.bytes) + (block.last && !block.bytes.empty() ? 1 : 0);
     std::exception_ptr failure;
+    textio::OtherReadings otherReadings;
     try {
         const std::size_t before = block.linesBefore.get();
         block.linesThrough.set_value(before + lines);
         worker.block = &block;
         if (worker.beforeEachBlock) worker.beforeEachBlock();
         worker.checker.startInput(*block.name, before);
-        textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength, block.encoding);
+        textio::LineChunkReader reader(worker.checker.codec(), classify::kMaxCheckedLength, block.reading);
         reader.feed(block.bytes, worker.checker);
         if (block.last) reader.finish(worker.checker);
+        otherReadings = reader.otherReadings();
         worker.checker.flush();
     } catch (const Stopped&) {
     } catch (const std::future_error&) {  // the block before was dropped: the pool stops
@@ -304,6 +309,7 @@ void LineBlockPool::check(Worker& worker, Block& block) {
     worker.messages.clear();
     const std::lock_guard lock(block.mutex);
     block.lines = lines;
+    block.otherReadings = otherReadings;
     block.status = status;
     block.failure = failure;
     block.done = true;

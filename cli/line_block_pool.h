@@ -41,7 +41,7 @@ public:
     // line end (or, last, are the input's last, unended line), in the known
     // encoding; waits while too many blocks are in flight.  False once the
     // writing has stopped.
-    bool submit(std::string bytes, textio::LineChunkReader::Encoding encoding, bool last);
+    bool submit(std::string bytes, textio::LineChunkReader::Reading reading, bool last);
     // Waits until every block submitted is written; false once the writing
     // has stopped.
     bool waitUntilWritten();
@@ -56,6 +56,8 @@ public:
     void writeUntilEnd();
     // The lines of the current input written so far.
     std::size_t linesWritten() const { return linesWritten_; }
+    // Those of them read in the encoding other than the input's.
+    const textio::OtherReadings& otherReadings() const { return otherReadings_; }
     // The highest exit status of the blocks written, which starts again at 0.
     int takeStatus();
 
@@ -82,6 +84,7 @@ private:
     std::shared_ptr<const std::string> inputName_;
     std::shared_ptr<Block> newest_;  // the block submitted last, of the current input (the reading thread's)
     std::size_t linesWritten_ = 0;
+    textio::OtherReadings otherReadings_;
     int status_ = 0;
 };
 

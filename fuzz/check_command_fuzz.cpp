@@ -110,15 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(threaded.err == alone.err, "the same messages with checking threads");
     const int status = alone.status;
 
-    // What the lines decide, read by one reader in the same reads (an
-    // unmarked input's encoding is judged from the bytes in hand).
+    // What the lines decide, read by one reader in the same reads.
     const std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
     Collector collected;
-    {
-        testing_support::PiecewiseSource source(input, pieceSizes);
-        textio::LineChunkReader reader(*codec);
-        textio::readLines(source, reader, collected);
-    }
+    testing_support::PiecewiseSource source(input, pieceSizes);
+    textio::LineChunkReader reader(*codec);
+    textio::readLines(source, reader, collected);
+    // Lines read in the encoding other than the input's are named once.
+    const std::size_t otherReadingLines = reader.otherReadings().lines > 0 ? 1 : 0;
     const std::vector<std::u16string>& lines = collected.lines;
     std::vector<std::u16string> resultLines;
     std::string expectedUtf8;
@@ -136,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int expectedStatus = unwritableLines > 0 ? 2 : errorLines > 0 ? 1 : 0;
     require(status == expectedStatus, "exit status as the lines decide");
-    require(countLines(alone.err) == errorLines + unwritableLines,
+    require(countLines(alone.err) == errorLines + unwritableLines + otherReadingLines,
             "one diagnostic for each line answered or written amiss");
 
     const std::string& output = alone.out;

@@ -5,16 +5,12 @@
 //
 // Properties: no crash; no line holds a CR or LF; decoding never yields more
 // code units than there were bytes; a line handed on as ASCII bytes holds
-// only ASCII; without a byte-order mark the lines and the line ends between
-// and after them are, in order, the UTF-8 decoding of the bytes when they
-// are well-formed UTF-8 (or but for a character cut off at the end, which
-// the reader fed all at once cannot yet tell from one to come) and the code
-// page 932 decoding otherwise; and
-// reading the bytes piece by piece, cut anywhere, with a small line limit,
-// gives the same lines (without a mark: lines of one of the two decodings,
-// the UTF-8 one for well-formed UTF-8, since the encoding is judged from the
-// bytes in hand), a line coming in pieces only when it is longer than the
-// limit.
+// only ASCII; without a byte-order mark each line is the UTF-8 or the code
+// page 932 decoding of its own bytes (the bytes between line ends, which
+// are the same in both); and reading the bytes piece by piece, cut
+// anywhere, with a small line limit, gives the same lines as one read of
+// all of them with that limit, a line coming in pieces only when it is
+// longer than the limit.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,41 +34,9 @@ using numvora::fuzz::require;
 
 bool isLineEndChar(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-// The length of the line end at pos: 2 for CR LF, 1 for CR or LF, 0 for none.
-std::size_t lineEndAt(std::u16string_view text, std::size_t pos) {
-    if (pos >= text.size()) return 0;
-    if (text[pos] == u'\r') return (pos + 1 < text.size() && text[pos + 1] == u'\n') ? 2 : 1;
-    return text[pos] == u'\n' ? 1 : 0;
-}
-
 bool startsWithMark(std::string_view bytes) {
     return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
            bytes.starts_with("\xFE\xFF");
-}
-
-// Well-formed UTF-8 is exactly what comes back unchanged through UTF-16:
-// every ill-formed byte becomes U+FFFD.
-bool comesBackThroughUtf16(std::string_view bytes) {
-    std::u16string text;
-    appendUtf8AsUtf16(bytes, text);
-    std::string again;
-    appendUtf16AsUtf8(text, again);
-    return again == bytes;
-}
-
-// Whether lines, with one line end between each two and at most one after
-// the last, are the whole of text.
-bool linesAreTextOf(const std::vector<std::u16string>& lines, std::u16string_view text) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string& line = lines[i];
-        if (text.substr(pos, line.size()) != line) return false;
-        pos += line.size();
-        const std::size_t end = lineEndAt(text, pos);
-        if (end == 0 && i + 1 != lines.size()) return false;
-        pos += end;
-    }
-    return pos == text.size();
 }
 
 // The lines handed on, a line over the limit put together from its pieces.
@@ -124,23 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(units <= bytes.size(), "no more code units than bytes");
 
-    const bool marked = startsWithMark(bytes);
-    std::u16string cp932Text, utf8Text;
-    bool wellFormedUtf8 = false;
-    if (!marked) {
-        makeCp932Codec()->decode(bytes, cp932Text);
-        appendUtf8AsUtf16(bytes, utf8Text);
-        wellFormedUtf8 = comesBackThroughUtf16(bytes);
-        // The bytes were fed before their end was known: a character cut
-        // off at the very end may still have counted as UTF-8 to come.
-        bool cutOffUtf8 = false;
-        for (std::size_t cut = 1; cut <= 3 && cut < bytes.size() && !wellFormedUtf8; ++cut) {
-            const auto lead = static_cast<unsigned char>(bytes[bytes.size() - cut]);
-            if (lead >= 0xC2 && comesBackThroughUtf16(bytes.substr(0, bytes.size() - cut))) cutOffUtf8 = true;
+    if (!startsWithMark(bytes)) {
+        std::size_t start = 0;
+        for (const std::u16string& line : whole.lines) {
+            std::size_t end = start;
+            while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+            const std::string_view own = bytes.substr(start, end - start);
+            std::u16string asCp932, asUtf8;
+            codec->decode(own, asCp932);
+            appendUtf8AsUtf16(own, asUtf8);
+            require(line == asCp932 || line == asUtf8, "each line is its own bytes in one of the encodings");
+            start = end + (bytes.substr(end).starts_with("\r\n") ? 2 : 1);
         }
-        require(linesAreTextOf(whole.lines, wellFormedUtf8 ? utf8Text : cp932Text) ||
-                    (cutOffUtf8 && linesAreTextOf(whole.lines, utf8Text)),
-                "lines and line ends are the decoded text, in the encoding judged");
     }
 
     // Piece by piece, with sizes from 1 to 64 drawn from the seed byte, and
@@ -157,12 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += piece;
     }
     reader.finish(pieced);
-    if (marked || wellFormedUtf8) {
-        require(pieced.lines == whole.lines, "piecewise reading finds the same lines");
-    } else {
-        require(linesAreTextOf(pieced.lines, utf8Text) || linesAreTextOf(pieced.lines, cp932Text),
-                "piecewise reading finds the lines of one decoding");
+    Collector wholeWithLimit;
+    {
+        LineChunkReader once(*codec, limit);
+        once.feed(bytes, wholeWithLimit);
+        once.finish(wholeWithLimit);
     }
+    require(pieced.lines == wholeWithLimit.lines, "piecewise reading finds the same lines");
     for (std::size_t i = 0; i < pieced.lines.size(); ++i) {
         require(!pieced.wasOverLimit[i] || pieced.lines[i].size() > limit,
                 "only a line over the limit in pieces");

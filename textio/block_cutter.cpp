@@ -48,6 +48,7 @@ BlockCutter::Step BlockCutter::commit(std::size_t got) {
         if (mark->encoding == Encoding::Utf16LE || mark->encoding == Encoding::Utf16BE)
             return Step::OneReader;
         encoding_ = mark->encoding;
+        lineSwitch_ = mark->lineSwitch;
         bytes_.erase(0, mark->size);
         held_ = 0;
     }
@@ -88,11 +89,11 @@ BlockCutter::Step BlockCutter::finish() {
 
 LineChunkReader BlockCutter::reader(Cp932Codec& codec) const {
     return encoding_ == Encoding::Undecided ? LineChunkReader(codec, lineLimit_, unmarked_)
-                                            : LineChunkReader(codec, lineLimit_, encoding_);
+                                            : LineChunkReader(codec, lineLimit_, reading());
 }
 
-// Judges the encoding of an unmarked input once the bytes in hand from its
-// first non-ASCII byte on allow it.
+// Judges an unmarked input once its first non-ASCII line is in hand, as
+// one reader judges it.
 void BlockCutter::judge(bool atEnd) {
     std::size_t searchFrom = held_;
     if (!unjudgedFrom_) {
@@ -102,11 +103,15 @@ void BlockCutter::judge(bool atEnd) {
         unjudgedFrom_ = first;
         searchFrom = first;
     }
-    const std::string_view held = std::string_view(bytes_).substr(*unjudgedFrom_);
-    const bool lineEnded = nextLineEnd(std::string_view(bytes_), searchFrom) != bytes_.size();
-    const auto judged = LineChunkReader::judgeUnmarked(held, lineEnded, atEnd, lineLimit_);
+    const std::size_t from = *unjudgedFrom_;
+    // A block ends with a line end: the byte before the first of its own
+    // is in the line only when it is in hand.
+    const char before = from > 0 && !isLineEnd(bytes_[from - 1]) ? bytes_[from - 1] : '\0';
+    const auto judged = LineChunkReader::judgeUnmarked(std::string_view(bytes_).substr(from),
+                                                       searchFrom - from, before, atEnd, lineLimit_);
     if (!judged) return;
-    encoding_ = *judged;
+    encoding_ = judged->encoding == LineEncoding::Utf8 ? Encoding::Utf8 : Encoding::Cp932;
+    leaning_ = judged->leaning;
     unjudgedFrom_.reset();
 }
 

@@ -6,7 +6,9 @@
 // go as ASCII, and from that byte on the bytes wait until the encoding is
 // judged, as one reader judges it.  Where that is not so (UTF-16, a line or
 // a record too long to hold whole), the input goes on with one reader from
-// the piece where it first happens.
+// the piece where it first happens.  Each line of a block is read as one
+// reader of the whole input reads it, since textio/line_encoding.h reads it
+// from its own bytes and the judgement of the first non-ASCII line.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +51,8 @@ public:
     Step finish();
 
     Encoding encoding() const { return encoding_; }
+    // How the lines of the blocks are read: what each block's reader is made with.
+    LineChunkReader::Reading reading() const { return {encoding_, leaning_, lineSwitch_}; }
     std::string& block() { return block_; }
     std::string_view rest() const { return bytes_; }
     LineChunkReader reader(Cp932Codec& codec) const;
@@ -68,6 +72,8 @@ private:
     std::size_t lineLimit_;
     std::size_t pieceSize_;
     Encoding encoding_ = Encoding::Undecided;
+    TextLeaning leaning_ = TextLeaning::None;
+    LineSwitch lineSwitch_ = LineSwitch::Never;
     std::optional<std::size_t> unjudgedFrom_;  // the first non-ASCII byte, while it waits to be judged
     std::string bytes_;                        // the unended line, then what was read after it
     std::size_t held_ = 0;                     // bytes_ before the piece last read

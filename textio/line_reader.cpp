@@ -106,7 +106,7 @@ void LineChunkReader::finish(LineSink& sink) {
 
 std::optional<LineChunkReader::Mark> LineChunkReader::markOf(std::string_view head, bool atEnd,
                                                              UnmarkedReading unmarked) {
-    if (head.starts_with(kUtf8Mark)) return Mark{Encoding::Utf8, kUtf8Mark.size()};
+    if (head.starts_with(kUtf8Mark)) return Mark{Encoding::Utf8, kUtf8Mark.size(), LineSwitch::WhenInvalid};
     if (head.starts_with(kUtf16LEMark)) return Mark{Encoding::Utf16LE, kUtf16LEMark.size()};
     if (head.starts_with(kUtf16BEMark)) return Mark{Encoding::Utf16BE, kUtf16BEMark.size()};
     const bool couldStillBeAMark =
@@ -117,13 +117,17 @@ std::optional<LineChunkReader::Mark> LineChunkReader::markOf(std::string_view he
         case UnmarkedReading::Utf8: return Mark{Encoding::Utf8, 0};
         case UnmarkedReading::Auto: break;
     }
-    return Mark{Encoding::Unmarked, 0};
+    return Mark{Encoding::Unmarked, 0, LineSwitch::WhenInvalidOrImplausible};
 }
 
-std::optional<LineChunkReader::Encoding> LineChunkReader::judgeUnmarked(std::string_view held, bool lineEnded,
-                                                                        bool atEnd, std::size_t lineLimit) {
-    if (!lineEnded && !atEnd && holdsWhole(Encoding::Utf8, held.size(), lineLimit)) return std::nullopt;
-    return isWellFormedUtf8(held, !atEnd) ? Encoding::Utf8 : Encoding::Cp932;
+std::optional<InputJudgement> LineChunkReader::judgeUnmarked(std::string_view held, std::size_t searchFrom,
+                                                             char before, bool atEnd, std::size_t lineLimit) {
+    const std::size_t prefix = judgedPrefixLength(lineLimit);
+    const std::size_t end = nextLineEnd(held.substr(0, std::min(held.size(), prefix)), searchFrom);
+    if (end < held.size() && end < prefix) return judgeFirstLine(held.substr(0, end), before, false);
+    if (held.size() >= prefix) return judgeFirstLine(held.substr(0, prefix), before, true);
+    if (atEnd) return judgeFirstLine(held, before, false);
+    return std::nullopt;
 }
 
 std::size_t LineChunkReader::firstNonAscii(std::string_view bytes) {
@@ -141,6 +145,7 @@ bool LineChunkReader::decideEncoding(bool atEnd) {
     const std::optional<Mark> mark = markOf(head_, atEnd, unmarked_);
     if (!mark) return false;
     encoding_ = mark->encoding;
+    lineSwitch_ = mark->lineSwitch;
     head_.erase(0, mark->size);
     return true;
 }
@@ -161,15 +166,18 @@ void LineChunkReader::judge(std::string_view bytes, bool atEnd, LineSink& sink) 
     if (unjudged_.empty()) {
         const std::size_t first = firstNonAscii(bytes);
         split(bytes.substr(0, first), sink);
+        if (first > 0) lastAscii_ = bytes[first - 1];
         bytes.remove_prefix(first);
         if (bytes.empty()) return;
         searchFrom = 0;
     }
     unjudged_.append(bytes);
-    const bool lineEnded = nextLineEnd(std::string_view(unjudged_), searchFrom) != unjudged_.size();
-    const std::optional<Encoding> judged = judgeUnmarked(unjudged_, lineEnded, atEnd, lineLimit_);
+    const char before = isLineEnd(lastAscii_) ? '\0' : lastAscii_;
+    const std::optional<InputJudgement> judged =
+        judgeUnmarked(unjudged_, searchFrom, before, atEnd, lineLimit_);
     if (!judged) return;
-    encoding_ = *judged;
+    encoding_ = judged->encoding == LineEncoding::Utf8 ? Encoding::Utf8 : Encoding::Cp932;
+    leaning_ = judged->leaning;
     const std::string held = std::move(unjudged_);
     unjudged_.clear();
     split(held, sink);
@@ -223,6 +231,7 @@ void LineChunkReader::endLine(std::string_view segment, LineEnd end, LineSink& s
         emitBytes(carry_, part, sink);
         carry_.clear();
     }
+    ++linesEnded_;
     if (reportLineEnds_) sink.lineEnded(end);
 }
 
@@ -236,6 +245,7 @@ void LineChunkReader::endLine(std::u16string_view segment, LineEnd end, LineSink
         sink.line(LineText(std::u16string_view(carry16_)), part);
         carry16_.clear();
     }
+    ++linesEnded_;
     if (reportLineEnds_) sink.lineEnded(end);
 }
 
@@ -267,7 +277,13 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
         return;
     }
     decoded_.clear();
-    if (encoding_ == Encoding::Utf8) {
+    const LineEncoding encoding = encoding_ == Encoding::Utf8 ? LineEncoding::Utf8 : LineEncoding::Cp932;
+    if (part == LinePart::Whole) {
+        // A line held whole is read as the rule says; the pieces of a line
+        // over the limit, in the input's encoding.
+        const LineEncoding read = decodeLine(bytes, {encoding, leaning_}, lineSwitch_, codec_, decoded_);
+        if (read != encoding) otherReadings_.add({1, 1, read}, linesEnded_);
+    } else if (encoding == LineEncoding::Utf8) {
         appendUtf8AsUtf16(bytes, decoded_);
     } else {
         codec_.decode(bytes, decoded_);

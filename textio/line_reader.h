@@ -1,7 +1,10 @@
 // Reading a text file of numbers as lines, which end as textio/line_ends.h
 // says; nothing is trimmed and empty lines stay.  A UTF-8 or UTF-16
-// byte-order mark says the encoding; without one, the bytes are UTF-8 when
-// they are well-formed UTF-8 and code page 932 otherwise (see judgeUnmarked).
+// byte-order mark says the encoding; without one, the input's first
+// non-ASCII line says it (see judgeUnmarked).  Each line of code page 932 or
+// UTF-8 is then read as textio/line_encoding.h says, from its own bytes and
+// that judgement only, so that the text never depends on how the input was
+// cut into pieces.
 //
 // The input arrives piece by piece (a piece may end anywhere, even inside a
 // character or between CR and LF) and each line is handed on as soon as it
@@ -19,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/line_encoding.h"
 #include "textio/line_ends.h"
 #include "textio/text_codec.h"
 
@@ -104,6 +108,14 @@ public:
     struct Mark {
         Encoding encoding = Encoding::Unmarked;
         std::size_t size = 0;  // the byte-order mark's bytes (none without a mark)
+        LineSwitch lineSwitch = LineSwitch::Never;
+    };
+    // How an input is read from the start of one of its lines on, once its
+    // first bytes are read: what a reader that goes on with it needs.
+    struct Reading {
+        Encoding encoding = Encoding::Unmarked;
+        TextLeaning leaning = TextLeaning::None;
+        LineSwitch lineSwitch = LineSwitch::WhenInvalidOrImplausible;
     };
 
     // A line is held whole until it is certain to be longer than lineLimit
@@ -113,26 +125,35 @@ public:
                              UnmarkedReading unmarked = UnmarkedReading::Auto)
         : codec_(codec), lineLimit_(lineLimit), unmarked_(unmarked) {}
     // A reader that goes on with an input from the start of one of its
-    // lines, past its byte-order mark: in a known encoding, or Unmarked.
-    LineChunkReader(Cp932Codec& codec, std::size_t lineLimit, Encoding known)
-        : codec_(codec), lineLimit_(lineLimit), encoding_(known) {}
+    // lines, past its byte-order mark, read as known says (Unmarked: not
+    // yet judged).
+    LineChunkReader(Cp932Codec& codec, std::size_t lineLimit, Reading known)
+        : codec_(codec),
+          lineLimit_(lineLimit),
+          encoding_(known.encoding),
+          leaning_(known.leaning),
+          lineSwitch_(known.lineSwitch) {}
 
-    // The encoding of an input without a mark, from held: the bytes in hand
-    // from its first non-ASCII byte on (every line before reads the same in
-    // either encoding).  UTF-8 when held is well-formed UTF-8, a character
-    // cut off at its end included unless the input ends there; code page 932
-    // otherwise.  Nothing while more bytes may still come to the line that
-    // holds that byte: it has not ended in held (lineEnded false), the input
-    // goes on (atEnd false), and held is not yet too long for a reader with
-    // this limit to hold whole.  Once decided, the input keeps its encoding.
-    static std::optional<Encoding> judgeUnmarked(std::string_view held, bool lineEnded, bool atEnd,
-                                                 std::size_t lineLimit);
+    // The judgement of an input without a mark, from held: the bytes in
+    // hand from its first non-ASCII byte on (every line before reads the
+    // same in either encoding), of which the first searchFrom hold no line
+    // end; before is the byte before them in their line (0 for none).  Only
+    // that byte's line counts, never what was read after it, and of a line
+    // too long to be held whole its first judgedPrefixLength bytes: the
+    // judgement is the same however the input is cut.  Nothing while the
+    // line may still go on (atEnd false).
+    static std::optional<InputJudgement> judgeUnmarked(std::string_view held, std::size_t searchFrom,
+                                                       char before, bool atEnd, std::size_t lineLimit);
     // The position of the first non-ASCII byte of bytes, or its size.
     static std::size_t firstNonAscii(std::string_view bytes);
     // The sink is told how each line ended (LineSink::lineEnded).
     void reportLineEnds() { reportLineEnds_ = true; }
     // The input's encoding, once its first bytes have decided it.
     Encoding encoding() const { return encoding_; }
+    Reading reading() const { return {encoding_, leaning_, lineSwitch_}; }
+    // The lines so far read in the encoding other than the input's, counted
+    // from this reader's first line.
+    const OtherReadings& otherReadings() const { return otherReadings_; }
     // Takes the next piece and hands on the lines it completes.
     void feed(std::string_view bytes, LineSink& sink);
     // The end of the input: hands on the last, unended line if there is one.
@@ -168,13 +189,18 @@ private:
     std::size_t lineLimit_;
     UnmarkedReading unmarked_ = UnmarkedReading::Auto;
     Encoding encoding_ = Encoding::Undecided;
-    std::string head_;        // the first bytes, while a byte-order mark may still be coming
-    std::string unjudged_;    // Unmarked: the bytes from the first non-ASCII one, until judged
-    std::string carry_;       // the bytes of an unended line (code page 932, UTF-8)
-    std::u16string carry16_;  // the text of an unended line (UTF-16)
-    std::string oddByte_;     // UTF-16: a byte that waits for the other half of its unit
-    bool crEnded_ = false;    // the last piece ended in CR: an LF next belongs to it
-    bool overLimit_ = false;  // the unended line is being handed on in pieces
+    TextLeaning leaning_ = TextLeaning::None;
+    LineSwitch lineSwitch_ = LineSwitch::Never;
+    OtherReadings otherReadings_;
+    std::size_t linesEnded_ = 0;  // the lines handed on whole or ended
+    char lastAscii_ = 0;          // Unmarked: the last byte before the first non-ASCII one
+    std::string head_;            // the first bytes, while a byte-order mark may still be coming
+    std::string unjudged_;        // Unmarked: the bytes from the first non-ASCII one, until judged
+    std::string carry_;           // the bytes of an unended line (code page 932, UTF-8)
+    std::u16string carry16_;      // the text of an unended line (UTF-16)
+    std::string oddByte_;         // UTF-16: a byte that waits for the other half of its unit
+    bool crEnded_ = false;        // the last piece ended in CR: an LF next belongs to it
+    bool overLimit_ = false;      // the unended line is being handed on in pieces
     bool reportLineEnds_ = false;
     std::u16string units_;    // UTF-16: the text of the current piece
     std::u16string decoded_;  // a line that is not plain ASCII, being handed on

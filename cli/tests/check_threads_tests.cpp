@@ -45,6 +45,14 @@ std::string mixedLines(std::size_t count, std::string_view fullWidth = kCp932Ful
     return text;
 }
 
+// A UTF-8 list without a mark into which code page 932 lines were pasted,
+// the first past the first 128 KiB: lines 12001 and 20002.
+std::string withCp932Lines() {
+    const std::string utf8 = "０９０１２３４５６７８";
+    const std::string cp932 = std::string(kCp932FullWidth) + "\r\n";
+    return mixedLines(12000, utf8) + cp932 + mixedLines(8000, utf8) + cp932 + mixedLines(5000, utf8);
+}
+
 struct Output {
     int status = -1;
     std::string both;  // records and messages as they went out, in turn
@@ -101,16 +109,18 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
         // from there on.
         {"a line over a piece", mixed + std::string(300000, '7') + "\r\n" + mixed, {131072, 77777}},
         {"lines of nothing", std::string(400000, '\n'), {131072}},
-        // Without a mark the encoding is judged from the bytes in hand at
-        // the first non-ASCII byte, which may wait over several pieces.
+        // Without a mark the input is judged from its first non-ASCII
+        // line, which may wait over several pieces.
         {"UTF-8 without a mark, in odd pieces",
          mixedLines(25000, "０９０１２３４５６７８"),
          {1, 3, 7, 4093, 65521, 131072, 9973, 2}},
-        // "ﾃｽ" in code page 932 is well-formed UTF-8; alone in the first
-        // piece it decides UTF-8 for the whole input.
+        // "ﾃｽ" in code page 932 is well-formed UTF-8, and read as the
+        // half-width katakana it plausibly is.
         {"code page 932 valid as UTF-8 by chance in the first piece",
          "0901\n\xC3\xBD\n\x82\xA0\n" + mixed,
          {8, 131072}},
+        // Code page 932 lines in a UTF-8 input, far past its first piece.
+        {"UTF-8 with code page 932 lines", withCp932Lines(), {1, 3, 7, 4093, 65521, 131072, 9973, 2}},
     };
     const std::vector<std::string> options[] = {
         {},
@@ -142,6 +152,56 @@ TEST_F(CheckThreads, OutputIsTheOneThreadOutputByteForByte) {
         ++records;
     EXPECT_EQ(records, 25000u);
     EXPECT_NE(one.messages.find("mixed.txt:24998: 090, 080"), std::string::npos);
+}
+
+// Lines read in the encoding other than their input's are named once per
+// input, at the first of them, with their count; the exit status is as if
+// they had been written in the input's encoding; the same on one thread and
+// several, for lines, CSV records and the summary.
+TEST_F(CheckThreads, LinesReadInTheOtherEncodingAreNamedOncePerInput) {
+    const std::string pasted = withCp932Lines();
+    const std::string file = write("pasted.txt", pasted);
+    std::string utf8Only = pasted;
+    for (std::size_t at; (at = utf8Only.find(kCp932FullWidth)) != std::string::npos;)
+        utf8Only.replace(at, kCp932FullWidth.size(), "０９０１２３４５６７８");
+    const std::string utf8File = write("utf8.txt", utf8Only);
+    const std::string csv = "name,phone\n" + std::string("\xE5\xB1\xB1,090\n") +
+                            "\x8ER,\x82\x4F\x82\x58\x82\x4F\n\xE5\xB1\xB1,080\n\x93\x63,1\n";
+    const std::string csvFile = write("list.csv", csv);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+        std::vector<std::string> same;  // the input whose status it has
+    } cases[] = {
+        {{file}, "numvora-check: " + file + ":12001: read as code page 932 (2 lines in all)\n", {utf8File}},
+        {{"--summary", file},
+         "numvora-check: " + file + ":12001: read as code page 932 (2 lines in all)\n",
+         {"--summary", utf8File}},
+        {{"--column", "phone", csvFile},
+         "numvora-check: " + csvFile + ":3: read as code page 932 (2 lines in all)\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const unsigned threads : {0U, 4U}) {
+            const Output output = run(c.args, "", {}, threads);
+            EXPECT_TRUE(output.messages.ends_with(c.message))
+                << threads << ": "
+                << output.messages.substr(output.messages.size() -
+                                          std::min<std::size_t>(output.messages.size(), 300));
+            EXPECT_EQ(output.messages.find("read as"),
+                      output.messages.size() - c.message.size() + c.message.find("read as"));
+            if (!c.same.empty()) {
+                EXPECT_EQ(output.status, run(c.same, "", {}, threads).status);
+            }
+        }
+    }
+    // Read so, the lines' records are those of the input in UTF-8 alone.
+    const auto records = [](const std::string& name, const Output& output) {
+        std::string r = output.records;
+        for (std::size_t at; (at = r.find(name)) != std::string::npos;) r.erase(at, name.size());
+        return r;
+    };
+    EXPECT_EQ(records(file, run({file}, "", {}, 4)), records(utf8File, run({utf8File}, "", {}, 4)));
 }
 
 // A read failure, and an output that fails, after many runs have been given

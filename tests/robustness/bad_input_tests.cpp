@@ -66,8 +66,13 @@ TEST(BadInput, CommandAnswersEveryLineOfBrokenText) {
          "\uFFFD → エラー\n09012345678 → " + kTokai +
              "\n\uFFFD → エラー\n\uFFFD9 → エラー\n09012345678\uFFFD → エラー\n",
          1},
-        {"a broken UTF-8 file with its mark", "\xEF\xBB\xBF\xC3\r\n09012345678\xE2\x82\r\n\xF0\x9F\x98\x80",
+        // Bytes that neither UTF-8 nor code page 932 reads.
+        {"a broken UTF-8 file with its mark", "\xEF\xBB\xBF\xFF\r\n09012345678\xFE\r\n\xF0\x9F\x98\x80",
          "\uFFFD → エラー\n09012345678\uFFFD → エラー\n\U0001F600 → エラー\n", 1},
+        // A line that only code page 932 reads is read so, and said so once.
+        {"a UTF-8 file with its mark and code page 932 lines",
+         "\xEF\xBB\xBF\xC3\r\n09012345678\xE2\x82\r\n\xF0\x9F\x98\x80",
+         "\uFF83 → エラー\n09012345678\u7AC4 → エラー\n\U0001F600 → エラー\n", 1},
     };
     // Read at once by one thread, and in pieces of 1 and 5 bytes, which
     // cut characters and CR LF pairs, by three checking threads.
@@ -78,7 +83,9 @@ TEST(BadInput, CommandAnswersEveryLineOfBrokenText) {
             const CommandResult run = runCommand({}, input);
             EXPECT_EQ(run.out, c.out);
             EXPECT_EQ(run.status, c.status);
-            EXPECT_EQ(countOf(run.err, "\n"), countOf(run.out, "エラー")) << run.err;
+            EXPECT_EQ(countOf(run.err, "\n") - countOf(run.err, ": read as code page 932"),
+                      countOf(run.out, "エラー"))
+                << run.err;
         }
     }
 }

@@ -95,7 +95,7 @@ Cut cutAndRead(BlockCutter cutter, std::string_view input, std::size_t lineLimit
             if (got != 0) {
                 EXPECT_TRUE(isLineEnd(cut.blocks.back().back()));
             }
-            LineChunkReader reader(*codec, lineLimit, cutter.encoding());
+            LineChunkReader reader(*codec, lineLimit, cutter.reading());
             read(reader, {cut.blocks.back()});
         }
         if (step == BlockCutter::Step::OneReader) {
@@ -124,6 +124,8 @@ const std::vector<Case> kLineCases = {
      "09012345678\r\n\xE6\x9D\xB1\r\n"},
     {"unmarked code page 932 after ASCII lines", "a\r\nb\n\x93\x8c\x8b\x9e\r\nc\r\n"},
     {"unmarked UTF-8 after ASCII lines", "a\nb\r\n\xE6\x9D\xB1\xE4\xBA\xAC\rz"},
+    {"code page 932 and half-width lines in UTF-8", "a\n\xEF\xBC\x90\n\x82\xA0\n\xD5\xB7\nM\xC3\xBCller\n"},
+    {"half-width names first", "\xD5\xB7\r\n\xE6\x9D\xB1\r\n\xCF\xB7\r\n\x82\xA0"},
     {"UTF-16 goes to one reader",
      "\xFF\xFE"
      "a\0\r\0\n\0b\0"s,

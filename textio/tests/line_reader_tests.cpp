@@ -4,14 +4,18 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "tests/support/piecewise_source.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/input_file.h"
 #include "textio/line_reader.h"
+#include "textio/unicode_forms.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -80,9 +84,11 @@ const std::vector<ReadCase>& readCases() {
         {"\x82\x4F\x82\x58\r\n\x81\x60", {u"０９", u"\uFF5E"}},
         {"\x81\r\nx", {u"\uFFFD", u"x"}},
         {"\xEF\xBB\xBF\xEF\xBC\x90\r\n\xE2\x86\x92", {u"０", u"→"}},  // UTF-8 mark
+        // A line that is ill-formed UTF-8 is read as code page 932 where
+        // that reads it, else with U+FFFD.
         {"\xEF\xBB\xBF"
-         "a\xC3(\n",
-         {u"a\uFFFD("}},  // ill-formed UTF-8
+         "a\xC3(\n\xC3\xFF",
+         {u"aﾃ(", u"\uFFFD\uFFFD"}},
         {"\xFF\xFE"
          "0\0\r\0\n\0\x10\xFF"s,
          {u"0", u"０"}},  // UTF-16LE mark
@@ -94,8 +100,9 @@ const std::vector<ReadCase>& readCases() {
         // or an editor writes them; ASCII lines before read the same.
         {"090\r\n\xEF\xBC\x90\xEF\xBC\x99\n\xE2\x86\x92", {u"090", u"０９", u"→"}},
         {"\xEF\xBC\x90\r\n\xF0\x9F\x98\x80", {u"０", u"\U0001F600"}},
-        // ... and code page 932 when the first line that is not ASCII is not.
-        {"090\n\x82\xA0\xEF\xBC\x90\n\xE2\x86\x92", {u"090", u"あ\uFFFD\uFFFD", u"\u7ACA\uFFFD"}},
+        // ... and code page 932 when the first line that is not ASCII is
+        // not; a later line that only UTF-8 reads is UTF-8.
+        {"090\n\x82\xA0\xEF\xBC\x90\n\xE2\x86\x92", {u"090", u"あ\uFFFD\uFFFD", u"→"}},
         {"\xFF\xFE"
          "a",
          {u"\uFFFD"}},  // odd byte count
@@ -209,11 +216,12 @@ private:
     std::deque<std::string> script_;
 };
 
-// Without a mark the encoding is judged at the first non-ASCII byte from the
-// bytes in hand from there: at least to the end of its line, and the rest of
-// what was read with it.
-TEST(LineReader, JudgesAnUnmarkedInputFromTheBytesInHand) {
-    using E = LineChunkReader::Encoding;
+// Without a mark the input is judged from its first non-ASCII line alone:
+// from that byte to the line's end (or, of a line too long to hold whole,
+// a fixed number of bytes), never from what was read with it, so that the
+// judgement is the same however the input is cut into pieces.
+TEST(LineReader, JudgesAnUnmarkedInputFromItsFirstNonAsciiLine) {
+    using E = LineEncoding;
     const std::string longUtf8 = [] {
         std::string s;
         for (int i = 0; i < 6; ++i) s += "\xE3\x81\x82";
@@ -221,35 +229,41 @@ TEST(LineReader, JudgesAnUnmarkedInputFromTheBytesInHand) {
     }();
     const struct {
         std::string held;
-        bool lineEnded;
+        char before;
         bool atEnd;
         std::size_t limit;
         std::optional<E> judged;
     } cases[] = {
-        {"\xEF\xBC\x90", false, false, kNoLineLimit, std::nullopt},  // the line may go on
-        {"\xEF\xBC\x90\n", true, false, kNoLineLimit, E::Utf8},
-        {"\xEF\xBC\x90", false, true, kNoLineLimit, E::Utf8},
-        {"\xEF\xBC\x90\n\xEF\xBC", true, false, kNoLineLimit, E::Utf8},  // more may complete it
-        {"\xEF\xBC", false, true, kNoLineLimit, E::Cp932},               // nothing more comes
-        {"\x82\x4F\r", true, false, kNoLineLimit, E::Cp932},
-        {"\xC3\xBD\n", true, false, kNoLineLimit, E::Utf8},  // "ﾃｽ": UTF-8 by chance
-        {"\xC3\xBD\n\x82\xA0\n", true, false, kNoLineLimit, E::Cp932},
-        {"\xED\xA0\x80\n", true, false, kNoLineLimit, E::Cp932},      // a surrogate
-        {"\xC0\xAF\n", true, false, kNoLineLimit, E::Cp932},          // overlong
-        {"\xF4\x90\x80\x80\n", true, false, kNoLineLimit, E::Cp932},  // beyond U+10FFFF
-        // A line too long to be held whole is judged without its end.
-        {longUtf8.substr(0, 15), false, false, 5, std::nullopt},
-        {longUtf8, false, false, 5, E::Utf8},
-        {"\x82" + longUtf8.substr(1), false, false, 5, E::Cp932},
+        {"\xEF\xBC\x90", 0, false, kNoLineLimit, std::nullopt},  // the line may go on
+        {"\xEF\xBC\x90\n", 0, false, kNoLineLimit, E::Utf8},
+        {"\xEF\xBC\x90", 0, true, kNoLineLimit, E::Utf8},
+        {"\xEF\xBC\x90\n\x82\xA0\n", 0, false, kNoLineLimit, E::Utf8},  // the next line does not count
+        {"\x82\xA0\n\xEF\xBC\x90\n", 0, false, kNoLineLimit, E::Cp932},
+        {"\xEF\xBC", 0, true, kNoLineLimit, E::Cp932},  // nothing more comes
+        {"\x82\x4F\r", 0, false, kNoLineLimit, E::Cp932},
+        {"\xC3\xBD\n", 0, false, kNoLineLimit, E::Cp932},       // "ﾃｽ", not a lone "ý"
+        {"\xC3\xBCller\n", 'M', false, kNoLineLimit, E::Utf8},  // "Müller"
+        {"\xC3\xBCller\n", 0, false, kNoLineLimit, E::Utf8},
+        {"\xC3\xBC\n", 'M', false, kNoLineLimit, E::Utf8},         // "Mü"
+        {"\xC3\xBC\n", 0, false, kNoLineLimit, E::Cp932},          // "ﾃｼ"
+        {"\xED\xA0\x80\n", 0, false, kNoLineLimit, E::Cp932},      // a surrogate
+        {"\xC0\xAF\n", 0, false, kNoLineLimit, E::Cp932},          // overlong
+        {"\xF4\x90\x80\x80\n", 0, false, kNoLineLimit, E::Cp932},  // beyond U+10FFFF
+        // A line too long to be held whole is judged from its first bytes.
+        {longUtf8.substr(0, 15), 0, false, 5, std::nullopt},
+        {longUtf8, 0, false, 5, E::Utf8},
+        {longUtf8 + "\x82\xA0", 0, false, 5, E::Utf8},
+        {"\x82" + longUtf8.substr(1), 0, false, 5, E::Cp932},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LineChunkReader::judgeUnmarked(c.held, c.lineEnded, c.atEnd, c.limit), c.judged)
+        const auto judged = LineChunkReader::judgeUnmarked(c.held, 0, c.before, c.atEnd, c.limit);
+        EXPECT_EQ(judged ? std::optional(judged->encoding) : std::nullopt, c.judged)
             << testing::PrintToString(c.held);
     }
 
     // Read: the line before the first non-ASCII byte is handed on with the
-    // piece that ends it; that byte's line waits for its end; then the input
-    // keeps its encoding, an ill-formed later line becoming U+FFFD.
+    // piece that ends it; that byte's line waits for its end; a later line
+    // that only the other encoding reads is read in it and counted.
     auto codec = makeCp932Codec();
     const auto readScripted = [&](std::deque<std::string> script) {
         ScriptedSource source(std::move(script));
@@ -257,16 +271,74 @@ TEST(LineReader, JudgesAnUnmarkedInputFromTheBytesInHand) {
         Collected read;
         std::vector<std::size_t> linesAfterPieces;
         readLines(source, reader, read, [&] { linesAfterPieces.push_back(read.lines.size()); });
-        return std::pair(read.lines, linesAfterPieces);
+        return std::tuple(read.lines, linesAfterPieces, reader.otherReadings());
     };
-    const auto [utf8Lines, utf8Pieces] = readScripted({"090\n\xEF", "\xBC", "\x90\n", "x\x82\xA0\n"});
-    EXPECT_EQ(utf8Lines, (std::vector<std::u16string>{u"090", u"０", u"x\uFFFD\uFFFD"}));
-    EXPECT_EQ(utf8Pieces, (std::vector<std::size_t>{1, 1, 2, 3}));
-    const auto [cp932Lines, cp932Pieces] = readScripted({"090\n", "\x82\x4F\n", "\xEF\xBC\x90\n"});
-    std::u16string mojibake;
-    codec->decode("\xEF\xBC\x90", mojibake);
-    EXPECT_EQ(cp932Lines, (std::vector<std::u16string>{u"090", u"０", mojibake}));
-    EXPECT_EQ(cp932Pieces, (std::vector<std::size_t>{1, 2, 3}));
+    const auto [utf8Lines, utf8Pieces, utf8Other] =
+        readScripted({"090\n\xEF", "\xBC", "\x90\n", "x\x82\xA0\n", "\xFF\n"});
+    EXPECT_EQ(utf8Lines, (std::vector<std::u16string>{u"090", u"０", u"xあ", u"\uFFFD"}));
+    EXPECT_EQ(utf8Pieces, (std::vector<std::size_t>{1, 1, 2, 3, 4}));
+    EXPECT_EQ(utf8Other.lines, 1U);
+    EXPECT_EQ(utf8Other.firstLine, 3U);
+    EXPECT_EQ(utf8Other.encoding, LineEncoding::Cp932);
+    const auto [cp932Lines, cp932Pieces, cp932Other] =
+        readScripted({"090\n", "\x82\x4F\n", "\xEF\xBC\x90\n", "\xE6\x9D\xB1\n"});
+    EXPECT_EQ(cp932Lines, (std::vector<std::u16string>{u"090", u"０", u"０", u"東"}));
+    EXPECT_EQ(cp932Pieces, (std::vector<std::size_t>{1, 2, 3, 4}));
+    EXPECT_EQ(cp932Other.lines, 2U);
+    EXPECT_EQ(cp932Other.firstLine, 3U);
+    EXPECT_EQ(cp932Other.encoding, LineEncoding::Utf8);
+}
+
+// The text of a file does not depend on the pieces it is read in: inputs
+// whose lines are in both encodings, whose first non-ASCII line is far
+// into the input or too long to hold, read in pieces of random sizes, give
+// the lines of one read of the whole.
+TEST(LineReader, TheTextOfAnInputIsTheSameInAnyPieces) {
+    const auto utf8 = [](std::u16string_view text) {
+        std::string bytes;
+        appendUtf16AsUtf8(text, bytes);
+        return bytes;
+    };
+    auto codec = makeCp932Codec();
+    std::string mixed;
+    for (int i = 0; i < 3000; ++i) mixed += utf8(u"０９０１２３４５６７８ 山田\r\n");
+    mixed += "\x82\x4F\x82\x58\x8E\x52\x93\x63\r\n" + utf8(u"ﾕｷ Müller\n") + "\xD5\xB7\n";
+    const std::string halfWidth =
+        "0901\r\n\xD5\xB7\r\n\xCF\xB7,\xD0\xB6\r\n\xCF\xB2\xC5\xBD\r\n" + utf8(u"Zoë\r\n");
+    const std::string european = utf8(u"Müller\nJosé\nСоколов\nΣοφία\n") + "\xD5\xB7\n\x82\xA0\n";
+    const std::string longFirst =
+        std::string(20, '1') + utf8(u"山田") + std::string(50, 'x') + "\n\x82\xA0\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t limit;
+    } inputs[] = {
+        {"UTF-8 with code page 932 past 128 KiB", mixed, kNoLineLimit},
+        {"half-width names", halfWidth, kNoLineLimit},
+        {"European names", european, kNoLineLimit},
+        {"a first non-ASCII line over the limit", longFirst, 10},
+    };
+    std::mt19937 random(2024);
+    for (const auto& input : inputs) {
+        const Collected whole = readInPieces(input.bytes, input.bytes.size(), input.limit);
+        for (int run = 0; run < 30; ++run) {
+            std::vector<std::size_t> sizes(1 + random() % 8);
+            for (std::size_t& size : sizes) size = 1 + random() % (run % 3 == 0 ? 7 : 70000);
+            testing_support::PiecewiseSource source(input.bytes, sizes);
+            LineChunkReader reader(*codec, input.limit);
+            Collected read;
+            readLines(source, reader, read);
+            EXPECT_EQ(read.lines, whole.lines) << input.what << ", pieces " << testing::PrintToString(sizes);
+        }
+    }
+    // What they read as.
+    EXPECT_EQ(readInPieces(mixed, 7).lines[3000], u"０９山田");
+    EXPECT_EQ(readInPieces(mixed, 7).lines[3001], u"ﾕｷ Müller");
+    EXPECT_EQ(readInPieces(mixed, 7).lines[3002], u"ﾕｷ");
+    EXPECT_EQ(readInPieces(halfWidth, 5).lines,
+              (std::vector<std::u16string>{u"0901", u"ﾕｷ", u"ﾏｷ,ﾐｶ", u"ﾏｲﾅｽ", u"Zoë"}));
+    EXPECT_EQ(readInPieces(european, 3).lines,
+              (std::vector<std::u16string>{u"Müller", u"José", u"Соколов", u"Σοφία", u"շ", u"あ"}));
 }
 
 // A reading forced for unmarked input; a mark still says the encoding.

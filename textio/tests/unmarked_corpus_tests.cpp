@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "classify/captions.h"
+#include "textio/ascii.h"
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
@@ -285,53 +286,72 @@ TEST(UnmarkedInput, TheCharacterSetsAreWhole) {
     EXPECT_EQ(s.ibm.size(), 388U);
 }
 
-// No UTF-8 line is ever read as code page 932.
-TEST(UnmarkedInput, EveryUtf8LineReadsAsItsText) {
+// Whether every non-ASCII byte lies in A1 to DF: the only lines that both
+// encodings read, as half-width katakana and as two-byte UTF-8 characters.
+bool halfWidthTwin(std::string_view bytes) {
+    return LineChunkReader::firstNonAscii(bytes) < bytes.size() && std::ranges::all_of(bytes, [](char c) {
+               const auto b = static_cast<unsigned char>(c);
+               return b < 0x80 || (b >= 0xA1 && b <= 0xDF);
+           });
+}
+
+// A UTF-8 line is read as its text, unless its bytes are also half-width
+// katakana and its UTF-8 reading is not European names (a lone Greek or
+// Cyrillic letter, say); prints how many of those there are.
+TEST(UnmarkedInput, Utf8LinesReadAsTheirTextUnlessTheyAreHalfWidthKatakanaToo) {
     const std::unique_ptr<Cp932Codec> codec = makeCp932Codec();
     OneLine reader;
     for (const std::u16string& text : captionsAndNames()) EXPECT_EQ(reader.read(*codec, utf8Of(text)), text);
+    std::cout << "UTF-8 lines read as half-width katakana, of the lines of each length\n";
     for (const NamedSet& set : namedSets()) {
-        std::size_t misread = 0;
+        std::cout << std::setw(20) << set.name << ":";
         for (std::size_t length = 1; length <= kLongest; ++length) {
-            for (const Line& line : linesOf(set.characters, length, kPasses))
-                misread += reader.read(*codec, utf8Of(line.text)) != line.text ? 1 : 0;
+            std::size_t twins = 0;
+            const std::vector<Line> lines = linesOf(set.characters, length, kPasses);
+            for (const Line& line : lines) {
+                const std::string bytes = utf8Of(line.text);
+                if (reader.read(*codec, bytes) == line.text) continue;
+                EXPECT_TRUE(halfWidthTwin(bytes)) << testing::PrintToString(bytes);
+                ++twins;
+            }
+            std::cout << " " << length << ":" << twins << "/" << lines.size();
         }
-        EXPECT_EQ(misread, 0U) << set.name;
+        std::cout << "\n";
     }
 }
 
 // A code page 932 line reads as its text unless its bytes happen to be
-// well-formed UTF-8; the captions and names never are, and lines of three
+// well-formed UTF-8 and are not half-width katakana alone that reads as no
+// European name; the captions and names never are, and lines of three
 // characters or more rarely are.  Prints how many are, for each length.
 TEST(UnmarkedInput, Cp932LinesReadAsTheirTextUnlessWellFormedUtf8ByChance) {
     const std::unique_ptr<Cp932Codec> codec = makeCp932Codec();
     OneLine reader;
     for (const std::u16string& text : captionsAndNames()) {
         const std::string bytes = cp932Of(text);
-        const bool ascii = LineChunkReader::firstNonAscii(bytes) == bytes.size();
-        EXPECT_TRUE(ascii || !comesBackThroughUtf16(bytes)) << testing::PrintToString(bytes);
         EXPECT_EQ(reader.read(*codec, bytes), text);
     }
 
-    std::cout << "code page 932 lines that are well-formed UTF-8 by chance, of the lines of each length\n";
+    std::cout
+        << "code page 932 lines that are well-formed UTF-8 by chance, and of them read as UTF-8, of the "
+           "lines of each length\n";
     for (const NamedSet& set : namedSets()) {
         std::cout << std::setw(20) << set.name << ":";
         for (std::size_t length = 1; length <= kLongest; ++length) {
             std::size_t chance = 0;
+            std::size_t misread = 0;
             const std::vector<Line> lines = linesOf(set.characters, length, kPasses);
             for (const Line& line : lines) {
                 const std::u16string read = reader.read(*codec, line.cp932);
                 if (LineChunkReader::firstNonAscii(line.cp932) < line.cp932.size() &&
                     comesBackThroughUtf16(line.cp932)) {
                     ++chance;
-                    std::u16string asUtf8;
-                    appendUtf8AsUtf16(line.cp932, asUtf8);
-                    EXPECT_EQ(read, asUtf8);
+                    misread += read != line.text ? 1 : 0;
                 } else {
                     EXPECT_EQ(read, line.text) << testing::PrintToString(line.cp932);
                 }
             }
-            std::cout << " " << length << ":" << chance << "/" << lines.size();
+            std::cout << " " << length << ":" << chance << "," << misread << "/" << lines.size();
         }
         std::cout << "\n" << std::setw(21) << "of all lines:";
         const std::vector<double> shares = wellFormedShares(set.characters, kLongest);
@@ -346,6 +366,158 @@ TEST(UnmarkedInput, Cp932LinesReadAsTheirTextUnlessWellFormedUtf8ByChance) {
             for (std::size_t length = 3; length <= kLongest; ++length)
                 EXPECT_LT(shares[length - 1], 0.005) << set.name << ", " << length << " characters";
         }
+    }
+}
+
+// Lists as people keep them, 1 to 50 records, each file read whole as one
+// input: names in half-width katakana alone (a フリガナ column exported
+// by itself, a memo such as ﾏｲﾅｽ), フリガナ beside the names in kanji, all
+// in code page 932; European, Cyrillic and Greek names in UTF-8; and UTF-8
+// Japanese lists into which a code page 932 record was pasted.
+const std::u16string_view kFamilyNames[] = {
+    u"ﾔﾏﾀﾞ", u"ﾀﾅｶ",   u"ｽｽﾞｷ", u"ｻﾄｳ",   u"ﾀｶﾊｼ", u"ﾜﾀﾅﾍﾞ", u"ｲﾄｳ",  u"ﾅｶﾑﾗ", u"ｺﾊﾞﾔｼ", u"ｶﾄｳ",
+    u"ﾖｼﾀﾞ", u"ﾔﾏﾓﾄ",  u"ｻｻｷ",  u"ﾏﾂﾓﾄ",  u"ｲﾉｳｴ", u"ｷﾑﾗ",   u"ﾊﾔｼ",  u"ｼﾐｽﾞ", u"ﾔﾏｻﾞｷ", u"ﾓﾘ",
+    u"ｱﾍﾞ",  u"ｲｹﾀﾞ",  u"ﾊｼﾓﾄ", u"ﾔﾏｸﾞﾁ", u"ｲｼｶﾜ", u"ｵｶﾞﾜ",  u"ﾏｴﾀﾞ", u"ﾌｼﾞﾀ", u"ｺﾞﾄｳ",  u"ﾊｾｶﾞﾜ",
+    u"ﾑﾗｶﾐ", u"ｺﾝﾄﾞｳ", u"ｲｼｲ",  u"ｻｲﾄｳ",  u"ｻｶﾓﾄ", u"ｱｵｷ",   u"ﾆｼﾑﾗ", u"ﾌｸﾀﾞ", u"ｵｵﾀ",   u"ﾐｳﾗ",
+    u"ﾏﾂﾀﾞ", u"ﾅｶﾉ",   u"ｵﾉ",   u"ﾀﾑﾗ",   u"ﾜﾀﾞ",  u"ﾊﾗ",    u"ｻｶｲ",  u"ｸﾄﾞｳ", u"ﾐﾔｻﾞｷ", u"ﾏｷ",
+    u"ﾏｷﾉ",  u"ｷﾉｼﾀ",  u"ﾁﾊﾞ",  u"ｸﾎﾞ",   u"ﾏﾂｲ",  u"ｷｸﾁ",   u"ﾉﾉﾑﾗ", u"ｱﾗｲ",  u"ﾐﾔﾓﾄ",  u"ｵｵﾂｶ",
+};
+const std::u16string_view kGivenNames[] = {
+    u"ﾕｷ",   u"ﾏｷ",  u"ﾐｶ",  u"ﾏｲ",  u"ﾅｵ",   u"ﾕｲ",   u"ﾘｶ",  u"ﾐｷ",   u"ﾕｶ",   u"ｴﾘ",  u"ｱｲ",  u"ﾕｳ",
+    u"ﾘｮｳ",  u"ｹﾝ",  u"ｼｮｳ", u"ﾀﾛｳ", u"ﾊﾅｺ",  u"ﾋﾛｼ",  u"ﾀｹｼ", u"ﾏｻﾄ",  u"ｹﾝｼﾞ", u"ﾕｳｷ", u"ﾀｸﾔ", u"ﾀﾞｲｽｹ",
+    u"ｼｮｳﾀ", u"ﾋﾛｷ", u"ﾅｵｷ", u"ﾕｳﾀ", u"ｶｽﾞﾔ", u"ﾂﾊﾞｻ", u"ﾏｺﾄ", u"ｱｷﾗ",  u"ｻﾄｼ",  u"ﾐﾉﾙ", u"ﾖｼｺ", u"ﾐﾁｺ",
+    u"ｹｲｺ",  u"ﾕｳｺ", u"ﾄﾓｺ", u"ｱﾔ",  u"ﾐﾎ",   u"ｻｷ",   u"ﾕﾐ",  u"ﾒｸﾞﾐ", u"ﾅﾂﾐ",  u"ｱﾔｶ", u"ﾐｻｷ", u"ﾏﾕﾐ",
+    u"ﾅﾅ",   u"ﾓﾓ",  u"ﾘﾝ",  u"ﾕｲﾅ", u"ﾐｵ",   u"ﾐｻ",   u"ﾏｵ",  u"ﾘｻ",   u"ﾐﾕｷ",  u"ﾂｷ",  u"ﾄｼ",  u"ﾏｲﾅ",
+};
+const std::u16string_view kKanjiNames[] = {u"山田 太郎", u"田中 花子", u"鈴木 一郎", u"佐藤 美香",
+                                           u"高橋 由紀", u"渡辺 真紀", u"伊藤 結衣", u"中村 直樹"};
+const std::u16string_view kMemos[] = {u"ﾏｲﾅｽ", u"ｶｲｼｬ", u"ｼﾞﾀｸ", u"ﾙｽ", u"ﾃｽﾄ", u""};
+const std::u16string_view kEuropeanNames[] = {
+    u"Müller",
+    u"José García",
+    u"Zoë Martin",
+    u"Łukasz Nowak",
+    u"François Dupont",
+    u"Björn Åström",
+    u"Søren Kierkegaard",
+    u"Jürgen Groß",
+    u"Núñez",
+    u"Antonín Dvořák",
+    u"Chloé Lefèvre",
+    u"Anaïs Noël",
+    u"Иван Петров",
+    u"Соколов",
+    u"Яковлев",
+    u"Соболев",
+    u"Ян",
+    u"Сима",
+    u"Филипп Семенов",
+    u"Наталья Смирнова",
+    u"Ольга",
+    u"Дмитрий Волков",
+    u"Νίκος Παπαδόπουλος",
+    u"Σοφία",
+    u"Ελένη",
+    u"Γιώργος",
+    u"Τάσος",
+    u"Ρένα",
+};
+
+enum class ListKind : std::uint8_t { HalfWidthNames, Furigana, European, PastedCp932 };
+
+struct ListFile {
+    std::string bytes;
+    std::vector<std::u16string> lines;  // as they read
+    std::size_t nonAsciiLines = 0;
+};
+
+ListFile makeList(ListKind kind, std::size_t records, std::mt19937& random) {
+    const auto pick = [&](const auto& names) { return std::u16string(names[random() % std::size(names)]); };
+    ListFile file;
+    const auto add = [&](const std::u16string& text, bool cp932) {
+        file.bytes += cp932 ? cp932Of(text) : utf8Of(text);
+        file.bytes += "\r\n";
+        file.lines.push_back(text);
+        file.nonAsciiLines += isAscii(text) ? 0 : 1;
+    };
+    const std::size_t pasted = random() % records;
+    for (std::size_t r = 0; r < records; ++r) {
+        const std::u16string phone = u"090" + std::u16string(u"12345678").substr(0, 8);
+        switch (kind) {
+            case ListKind::HalfWidthNames: {
+                const unsigned form = random() % 3;
+                const std::u16string name = form == 0   ? pick(kGivenNames)
+                                            : form == 1 ? pick(kFamilyNames)
+                                                        : pick(kFamilyNames) + u" " + pick(kGivenNames);
+                add(name + u"," + phone + u"," + pick(kMemos), true);
+                break;
+            }
+            case ListKind::Furigana:
+                add(pick(kKanjiNames) + u"," + pick(kFamilyNames) + u" " + pick(kGivenNames) + u"," + phone,
+                    true);
+                break;
+            case ListKind::European: add(pick(kEuropeanNames) + u"," + phone, false); break;
+            case ListKind::PastedCp932:
+                if (r == pasted) {
+                    add(pick(random() % 2 == 0 ? kGivenNames : kFamilyNames) + u"," + phone, true);
+                } else {
+                    add(pick(kKanjiNames) + u"," + phone, false);
+                }
+                break;
+        }
+    }
+    return file;
+}
+
+std::vector<std::u16string> readWhole(Cp932Codec& codec, std::string_view bytes) {
+    struct Lines final : LineSink {
+        void line(const LineText& text, LinePart) override {
+            std::u16string widened;
+            all.emplace_back(text.utf16(widened));
+        }
+        std::vector<std::u16string> all;
+    } lines;
+    LineChunkReader reader(codec);
+    reader.feed(bytes, lines);
+    reader.finish(lines);
+    return lines.all;
+}
+
+TEST(UnmarkedInput, NameListsReadAsWrittenFromThreeNonAsciiLinesOn) {
+    const std::unique_ptr<Cp932Codec> codec = makeCp932Codec();
+    constexpr int kFilesPerLength = 40;
+    const struct {
+        ListKind kind;
+        const char* name;
+    } kinds[] = {{ListKind::HalfWidthNames, "half-width names, code page 932"},
+                 {ListKind::Furigana, "kanji and フリガナ, code page 932"},
+                 {ListKind::European, "European, Cyrillic, Greek, UTF-8"},
+                 {ListKind::PastedCp932, "UTF-8 with a code page 932 record"}};
+    std::cout << "files misread, of the files of 1, 2, and 3 or more non-ASCII lines\n";
+    for (const auto& kind : kinds) {
+        std::mt19937 random(static_cast<std::uint32_t>(kind.kind) + 17);
+        std::array<std::size_t, 3> files{}, misread{}, misreadLines{};
+        for (std::size_t records = 1; records <= 50; ++records) {
+            for (int i = 0; i < kFilesPerLength; ++i) {
+                const ListFile file = makeList(kind.kind, records, random);
+                if (file.nonAsciiLines == 0) continue;
+                const std::size_t bucket = std::min<std::size_t>(file.nonAsciiLines, 3) - 1;
+                const std::vector<std::u16string> read = readWhole(*codec, file.bytes);
+                ASSERT_EQ(read.size(), file.lines.size());
+                std::size_t wrong = 0;
+                for (std::size_t l = 0; l < read.size(); ++l) wrong += read[l] != file.lines[l] ? 1 : 0;
+                ++files[bucket];
+                misread[bucket] += wrong > 0 ? 1 : 0;
+                misreadLines[bucket] += wrong;
+                if (bucket == 2) {
+                    EXPECT_EQ(wrong, 0U) << kind.name << ": " << testing::PrintToString(file.bytes);
+                }
+            }
+        }
+        std::cout << std::setw(36) << kind.name << ":";
+        for (std::size_t b = 0; b < 3; ++b)
+            std::cout << " " << misread[b] << " of " << files[b] << " (" << misreadLines[b] << " lines)";
+        std::cout << "\n";
     }
 }
 

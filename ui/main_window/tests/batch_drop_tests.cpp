@@ -541,6 +541,63 @@ TEST_F(BatchDropTest, AListInUtf8WithoutAMarkReadsAsItsText) {
     EXPECT_EQ(saved[0], check.readAllStandardOutput().toStdString());
 }
 
+// Files that each line of which is read in the encoding it was written in:
+// a UTF-8 list with one code page 932 record past the first 128 KiB (two
+// exports joined), code page 932 half-width names that are also valid
+// UTF-8, and European names in UTF-8.  The drop reads each as the command
+// does, whatever the pieces either reads in, and saves the command's bytes.
+TEST_F(BatchDropTest, MixedAndAmbiguousFilesReadAndSaveAsTheCommandDoes) {
+    const QString command = qEnvironmentVariable("NUMVORA_CHECK");
+    ASSERT_FALSE(command.isEmpty()) << "NUMVORA_CHECK names the numvora-check executable";
+    std::string mixed;
+    for (int i = 0; i < 10000; ++i) {
+        textio::appendUtf16AsUtf8(i == 6000 ? u"" : u"０９０１２３４５６７８ 山田\r\n", mixed);
+        if (i == 6000) mixed += cp932(u"０８０１９５０１２３４ 鈴木\r\n");
+    }
+    std::string european;
+    textio::appendUtf16AsUtf8(u"Müller\r\nJosé\r\nZoë\r\nŁukasz\r\n", european);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t line;  // from 0, of the line shown
+        std::u16string shown;
+        std::string message;
+        int status;
+    } cases[] = {
+        {"mixed.txt", mixed, 6000, u"０８０１９５０１２３４ 鈴木 → エラー", ":6001: read as code page 932\n",
+         1},
+        {"names.txt", cp932(u"ﾕｷ\r\nﾏｷ\r\nﾐｶ\r\nﾏｲﾅｽ\r\n"), 3, u"ﾏｲﾅｽ → エラー", "", 1},
+        // Ł has no code page 932 form: "?" in the list, and the command says so.
+        {"european.txt", european, 3, u"Łukasz → エラー", "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMainWindow();
+        const fs::path input = writeFile(c.name, c.bytes);
+        dropFile(input);
+        const Lines shown = listed();
+        ASSERT_GT(shown.size(), c.line);
+        EXPECT_EQ(shown[c.line], c.shown);
+        const fs::path chosen = folder() / (std::string("saved-") + c.name);
+        script.thenAnswer(true).thenChoose(q(chosen.u16string()));
+        list().close();
+        const std::string saved = fileBytes(chosen.string() + ".txt");
+
+        QProcess check;
+        check.start(command, {QStringLiteral("--encoding"), QStringLiteral("cp932"), q(input.u16string())});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        const std::string err = check.readAllStandardError().toStdString();
+        EXPECT_EQ(check.exitCode(), c.status) << err;
+        if (c.message.empty()) {
+            EXPECT_EQ(err.find("read as"), std::string::npos) << err;
+        } else {
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        }
+        EXPECT_FALSE(saved.empty());
+        EXPECT_EQ(saved, check.readAllStandardOutput().toStdString());
+    }
+}
+
 // Drags routed as the platform routes them: to the window, which hands them
 // to the control under the pointer that takes drops.
 struct RoutedDrag {
