@@ -6,7 +6,8 @@ namespace numvora::ui {
 
 std::optional<QMarginsF> announcedFrame(const QWidget& /*window*/) { return std::nullopt; }
 
-std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& /*window*/, std::function<void()> /*changed*/) {
+std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& /*window*/,
+                                                            std::function<void()> /*changed*/) {
     return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -79,7 +80,7 @@ void tellWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_at
     xcb_flush(connection);
 }
 
-class FrameAnnouncements final : public QObject, public QAbstractNativeEventFilter {
+class FrameAnnouncements final : public WindowManagerWatch, public QAbstractNativeEventFilter {
 public:
     FrameAnnouncements(QWidget& window, xcb_atom_t frameExtents, std::function<void()> changed)
         : window_(&window), frameExtents_(frameExtents), changed_(std::move(changed)) {
@@ -107,9 +108,16 @@ public:
             case XCB_REPARENT_NOTIFY:
                 concerned = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == *ours;
                 break;
-            case XCB_CONFIGURE_NOTIFY:
-                concerned = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == *ours;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                concerned = configure->window == *ours;
+                // Sent by the window manager (not by the server), in the screen's pixels.
+                if (concerned && (event->response_type & 0x80) != 0) {
+                    const qreal ratio = window_->devicePixelRatioF();
+                    told_ = QPointF(configure->x / ratio, configure->y / ratio).toPoint();
+                }
                 break;
+            }
             case XCB_MAP_NOTIFY:
                 concerned = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == *ours;
                 break;
@@ -129,11 +137,14 @@ public:
         return false;
     }
 
+    std::optional<QPoint> toldPlace() const override { return told_; }
+
 private:
     QPointer<QWidget> window_;
     xcb_atom_t frameExtents_;
     std::function<void()> changed_;
     bool pending_ = false;
+    std::optional<QPoint> told_;
 };
 
 }  // namespace
@@ -152,7 +163,7 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window) {
     return QMarginsF(sides[0] / ratio, sides[2] / ratio, sides[1] / ratio, sides[3] / ratio);
 }
 
-std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<void()> changed) {
+std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& window, std::function<void()> changed) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) return nullptr;
     return std::make_unique<FrameAnnouncements>(window, atomNamed(connection, "_NET_FRAME_EXTENTS"),

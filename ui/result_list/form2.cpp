@@ -56,6 +56,12 @@ public:
 Form2::Form2(const SaveServices& services) : services_(services), twips_(Twips::of(*this)) {
     buildWindow();
     placeAsDesigned();
+    // Known before the first showing, the frame is applied before the window
+    // manager places the window.  Asked only now that the window has its
+    // fixed size: a window manager that answers at once would otherwise
+    // frame a window of the toolkit's default size, which it may give a
+    // resize handle that the list window never gets.
+    frameAnswerMayCome_ = askForFrame(*this);
 }
 
 Form2::~Form2() = default;
@@ -78,9 +84,6 @@ void Form2::buildWindow() {
     // is asked to leave the window off the taskbar and the pager.
     keepOffTaskbar(*this);
     frame_ = std::make_unique<WindowFrame>(*this, [this] { applyGeometry(); });
-    // Known before the first showing, the frame is applied before the window
-    // manager places the window, and nothing moves after.
-    frameAnswerMayCome_ = askForFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
@@ -152,10 +155,12 @@ void Form2::applyGeometry() {
     // window may not show either.
     const QSize fixed = minimumSize();
     const QPoint now = geometry().topLeft();
-    // The window manager's answer to the request for the frame (it may come
-    // twice, before or after the showing) is no move: the window stays where
-    // it was placed.
-    if (isVisible() && now != placed_ && !isFrameAnswer(now, frame)) {
+    // Only the window manager moves a shown window (for the user); the
+    // answer to the request for the frame (it may come twice, before or after
+    // the showing) and the toolkit's reading of a window just framed (its
+    // place inside the frame) are no moves: the window stays where it was
+    // placed.
+    if (isVisible() && now != placed_ && !isFrameAnswer(now, frame) && frame_->isToldPlace(now)) {
         // Moved since it was placed (by the user): that is its place now.
         wanted_ = now;
         left_.reset();

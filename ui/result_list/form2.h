@@ -84,7 +84,8 @@ private:
     // moved the window), and where it was put to be wholly on the screen.
     // The toolkit's own reading of its place may follow the window manager's
     // answer to askForFrame, while the window is hidden or, on a busy
-    // machine, just after it is shown.
+    // machine, just after it is shown, and for a moment after the framing
+    // the window's place inside its frame: neither is a move by the user.
     QPoint wanted_;
     QPoint placed_;
     // Where askForFrame is answered by a configure event.

@@ -13,7 +13,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QDrag>
 #include <QDropEvent>
 #include <QListView>
 #include <QMimeData>
@@ -27,6 +26,8 @@
 
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
+#include "ui/main_window/tests/drag_source.h"
+#include "ui/main_window/tests/x11_on_screen.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 
@@ -39,46 +40,7 @@ xcb_connection_t* x11() {
 
 xcb_window_t idOf(const QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
 
-// The client area and the outer rectangle (the window manager's frame
-// window) of a window, in the screen's pixels, as the X server has them.
-struct OnScreen {
-    QRect client, outer;
-};
-
-OnScreen onScreen(const QWidget& window) {
-    xcb_connection_t* connection = x11();
-    const xcb_window_t id = idOf(window);
-    OnScreen seen;
-    xcb_window_t frame = id;
-    for (;;) {
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
-        if (tree == nullptr) break;
-        const bool top = tree->parent == tree->root;
-        const xcb_window_t parent = tree->parent;
-        const xcb_window_t root = tree->root;
-        std::free(tree);
-        if (top) {
-            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-                connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
-            xcb_get_geometry_reply_t* inner =
-                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
-            xcb_get_geometry_reply_t* outer =
-                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
-            if (at != nullptr && inner != nullptr && outer != nullptr) {
-                seen.client = QRect(at->dst_x, at->dst_y, inner->width, inner->height);
-                seen.outer = QRect(outer->x, outer->y, outer->width + 2 * outer->border_width,
-                                   outer->height + 2 * outer->border_width);
-            }
-            std::free(at);
-            std::free(inner);
-            std::free(outer);
-            break;
-        }
-        frame = parent;
-    }
-    return seen;
-}
+OnScreen onScreen(const QWidget& window) { return numvora::ui::onScreen(x11(), idOf(window)); }
 
 QString xprop(const QWidget& window, const QString& property) {
     QProcess process;
@@ -304,33 +266,6 @@ TEST_F(UnderAWindowManager, OnlyTheMainWindowHasATaskbarEntry) {
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"))) << state.toStdString();
     EXPECT_TRUE(xprop(list, QStringLiteral("WM_TRANSIENT_FOR")).contains(QStringLiteral("not found")));
     EXPECT_FALSE(xprop(*form, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("SKIP_TASKBAR")));
-}
-
-// Drags the files on a press of the mouse, as a file manager does.
-class DragSource final : public QWidget {
-public:
-    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
-        setWindowTitle(QStringLiteral("drag source"));
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* /*event*/) override {
-        auto* data = new QMimeData;
-        data->setUrls(urls_);
-        auto* drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
-    }
-
-private:
-    QList<QUrl> urls_;
-};
-
-QString screenPoint(const QWidget& widget, QPoint at) {
-    const QPointF global = QPointF(widget.mapToGlobal(at)) * widget.devicePixelRatioF();
-    return QString::number(std::lround(global.x())) + QLatin1Char(' ') +
-           QString::number(std::lround(global.y()));
 }
 
 // A real drag with the pointer onto cmdE while the list window is
