@@ -217,6 +217,34 @@ TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
     }
 }
 
+// A list window moved after it was shown (as the user does, through the
+// window manager) keeps its new top edge on the next drop, which puts its
+// left edge on the main window's again.
+TEST_F(UnderAWindowManager, AMovedListKeepsItsTopEdgeOnTheNextDrop) {
+    openMainWindow();
+    const QString file = numberFile("one.txt", kShortAnswer);
+    drop(file);
+    Form2& list = shownList();
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    const OnScreen before = onScreen(list);
+    const QPoint movedTo = before.outer.topLeft() + QPoint(40, -60);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowmove"), QString::number(idOf(list)),
+                       QString::number(movedTo.x()), QString::number(movedTo.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(list).client.y() != before.client.y(); }, 3000))
+        << "the window manager moved the list window";
+    const int movedTop = onScreen(list).client.y();
+    // The toolkit has the move before the next drop comes.
+    (void)QTest::qWaitFor(
+        [&] { return std::abs(list.geometry().y() * list.devicePixelRatioF() - movedTop) <= 1; }, 3000);
+
+    drop(file);
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    expectPlaced(list);
+    EXPECT_LE(std::abs(onScreen(list).client.y() - movedTop), tolerance(list))
+        << "at " << onScreen(list).client.y() << " where it was moved to " << movedTop;
+}
+
 // The designed places are kept where the windows fit on the screen, and
 // otherwise moved the least distance onto it (at 200 % on a 1280×1024
 // screen the main window would open at the bottom right, its button off it).
