@@ -61,6 +61,9 @@ private:
     // applied with the frame as now known, the window kept on the screen.
     void applyGeometry();
     void placeList();
+    // The client width that gives the window this outer width (twips) with
+    // this frame, at least the list's width.
+    int clientWidthFor(float outerWidth, const QMarginsF& frame) const;
     // Whether the place is the window manager's answer to the request for
     // the frame (askForFrame): the client's corner in a frame at the origin.
     bool isFrameAnswer(QPoint place, const QMarginsF& frame) const;

@@ -97,9 +97,10 @@ QRect availablePixels() {
 
 // Where the batch puts the list window: its outer left edge on the main
 // window's (unless it would then run off the screen), its top edge where it
-// was designed (unless that runs off the screen's bottom), its outer width the
-// list's width plus 100 twips, the list centred in the client area, the
-// window wholly on the screen.
+// was designed (unless that runs off the screen's bottom), its outer width
+// within a pixel of the list's width plus 100 twips (or of the list's and the
+// frame's, where the frame takes more), the whole list inside the client area
+// and centred there, the window wholly on the screen.
 struct Placement {
     bool leftEdge, topEdge, outerWidth, centred, onScreen;
     bool all() const { return leftEdge && topEdge && outerWidth && centred && onScreen; }
@@ -119,11 +120,12 @@ Placement placementOf(const Seen& seen) {
     const bool topFits = designedTop + seen.list.client.height() + below <= area.bottom() + 1;
     const int topOff =
         topFits ? seen.list.client.y() - designedTop : seen.list.outer.bottom() - area.bottom();
-    const int dueWidth = static_cast<int>(
-        std::lround(twips.toPixels(twips.fromPixels(static_cast<int>(seen.listWidth)) + 100.0F) * ratio));
+    const double dueWidth =
+        dueOuterWidth(static_cast<int>(seen.listWidth), twips.perPixel(), ratio, seen.list);
     const long rightGap = seen.clientWidth - seen.listLeft - seen.listWidth;
     return {std::abs(seen.list.outer.x() - dueLeft) <= slack, std::abs(topOff) <= slack,
-            std::abs(seen.list.outer.width() - dueWidth) <= slack, std::abs(seen.listLeft - rightGap) <= 1,
+            std::abs(seen.list.outer.width() - dueWidth) <= 1.0,
+            seen.listLeft >= 0 && rightGap >= 0 && std::abs(seen.listLeft - rightGap) <= 1,
             area.contains(seen.list.outer) && area.contains(seen.main.outer)};
 }
 

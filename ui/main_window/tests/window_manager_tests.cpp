@@ -120,8 +120,10 @@ protected:
     }
 
     // Where the batch puts the list: its outer left edge on the main
-    // window's, its outer width the list's width plus 100 twips, the list
-    // centred in the client area; both wholly on the screen.
+    // window's, its outer width within a pixel of the list's width plus 100
+    // twips (or of the list's and the frame's, where the frame takes more),
+    // the whole list inside the client area and centred there; both wholly
+    // on the screen.
     struct Placement {
         bool leftEdge, outerWidth, centred, clientAsToolkitHasIt, onScreen;
         bool all() const { return leftEdge && outerWidth && centred && clientAsToolkitHasIt && onScreen; }
@@ -132,8 +134,7 @@ protected:
         const qreal ratio = list.devicePixelRatioF();
         const int slack = tolerance(list);
         const Twips twips = Twips::of(*form);
-        const int outerWidth =
-            static_cast<int>(std::lround(twips.toPixels(list.listWidth() + 100.0F) * ratio));
+        const double outerWidth = dueOuterWidth(list.List1->width(), twips.perPixel(), ratio, shown);
         const int leftGap = list.List1->x();
         const int rightGap = list.width() - list.List1->x() - list.List1->width();
         const QRect area = list.screen()->availableGeometry();
@@ -142,7 +143,8 @@ protected:
         const int dueLeft = std::clamp(main.outer.x(), areaPixels.left(),
                                        areaPixels.left() + areaPixels.width() - shown.outer.width());
         return {std::abs(shown.outer.x() - dueLeft) <= slack,
-                std::abs(shown.outer.width() - outerWidth) <= slack, std::abs(leftGap - rightGap) <= 1,
+                std::abs(shown.outer.width() - outerWidth) <= 1.0,
+                leftGap >= 0 && rightGap >= 0 && std::abs(leftGap - rightGap) <= 1,
                 std::abs(shown.client.width() - static_cast<int>(std::lround(list.width() * ratio))) <= 1,
                 areaPixels.contains(shown.outer) && areaPixels.contains(main.outer)};
     }
@@ -153,7 +155,8 @@ protected:
         const OnScreen shown = onScreen(list);
         EXPECT_TRUE(seen.leftEdge) << shown.outer.x() << " beside the main window's " << main.outer.x();
         EXPECT_TRUE(seen.outerWidth) << "outer width " << shown.outer.width() << " for a list of "
-                                     << list.List1->width();
+                                     << list.List1->width() << " in a frame of "
+                                     << shown.outer.width() - shown.client.width();
         EXPECT_TRUE(seen.centred) << "gaps " << list.List1->x() << " and "
                                   << list.width() - list.List1->x() - list.List1->width();
         EXPECT_TRUE(seen.clientAsToolkitHasIt) << shown.client.width() << " against " << list.width();

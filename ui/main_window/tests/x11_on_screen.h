@@ -2,6 +2,8 @@
 // rectangle (the window manager's frame window), in the screen's pixels.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -49,6 +51,17 @@ inline OnScreen onScreen(xcb_connection_t* connection, xcb_window_t id) {
         break;
     }
     return seen;
+}
+
+// The list window's outer width, in the screen's pixels, as the batch sets it
+// for a list listWidth of the window's pixels wide (twipsPerPixel and ratio
+// those of the window's screen): the list's width plus 100 twips, unrounded;
+// where the frame (as shown) takes more than those 100 twips, the list's
+// width and the frame.
+inline double dueOuterWidth(int listWidth, float twipsPerPixel, double ratio, const OnScreen& shown) {
+    const double designed = (listWidth + 100.0 / twipsPerPixel) * ratio;
+    const double frame = shown.outer.width() - shown.client.width();
+    return std::max(designed, std::round(listWidth * ratio) + frame);
 }
 
 }  // namespace numvora::ui
