@@ -13,6 +13,7 @@
 #include <QMarginsF>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -40,6 +41,14 @@ public:
 // extents), in whatever order it does so.  Watches for as long as the
 // returned object lives; nothing where the platform has no such events.
 std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& window, std::function<void()> changed);
+
+// The window's client area and its outer rectangle (the window manager's
+// frame included) as the window system has them now, in the window's pixels;
+// nothing where the toolkit's own reading is all there is.
+struct ShownRectangles {
+    QRect client, outer;
+};
+std::optional<ShownRectangles> shownRectangles(const QWidget& window);
 
 // Asks the window manager to announce the frame it will give the window
 // before the window is first shown.  Openbox answers with a configure event

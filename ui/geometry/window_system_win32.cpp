@@ -11,6 +11,8 @@ std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& /*window*/,
     return nullptr;
 }
 
+std::optional<ShownRectangles> shownRectangles(const QWidget& /*window*/) { return std::nullopt; }
+
 bool askForFrame(QWidget& /*window*/) { return false; }
 
 void keepOffTaskbar(QWidget& /*window*/) {}

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -168,6 +169,38 @@ std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& window, std
     if (connection == nullptr) return nullptr;
     return std::make_unique<FrameAnnouncements>(window, atomNamed(connection, "_NET_FRAME_EXTENTS"),
                                                 std::move(changed));
+}
+
+std::optional<ShownRectangles> shownRectangles(const QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    const std::optional<xcb_window_t> id = nativeId(window);
+    if (connection == nullptr || !id) return std::nullopt;
+    // The outer rectangle is the window manager's frame window: the
+    // window's ancestor that is a child of the root.
+    xcb_window_t outer = *id;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr));
+        if (!tree) return std::nullopt;
+        root = tree->root;
+        if (tree->parent == tree->root) break;
+        outer = tree->parent;
+    }
+    const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, *id, root, 0, 0), nullptr));
+    const Reply<xcb_get_geometry_reply_t> inner(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, *id), nullptr));
+    const Reply<xcb_get_geometry_reply_t> frame(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr));
+    if (!at || !inner || !frame) return std::nullopt;
+    const qreal ratio = window.devicePixelRatioF();
+    const auto inWindowPixels = [ratio](int x, int y, int width, int height) {
+        return QRectF(x / ratio, y / ratio, width / ratio, height / ratio).toAlignedRect();
+    };
+    return ShownRectangles{inWindowPixels(at->dst_x, at->dst_y, inner->width, inner->height),
+                           inWindowPixels(frame->x, frame->y, frame->width + 2 * frame->border_width,
+                                          frame->height + 2 * frame->border_width)};
 }
 
 bool askForFrame(QWidget& window) {

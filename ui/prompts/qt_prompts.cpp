@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QTranslator>
 
+#include "ui/geometry/dialog_on_screen.h"
+
 #ifdef Q_OS_WIN
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, cons
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());
     }
+    const DialogOnScreen onScreen(box, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -107,6 +110,7 @@ std::optional<QString> QtPrompts::chooseSaveFile(QWidget* owner, const QString& 
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilter(QStringLiteral("テキスト ファイル (*.txt)"));
     dialog.selectFile(proposedName);
+    const DialogOnScreen onScreen(dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -9,17 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -28,6 +32,7 @@
 #include "ui/main_window/form1.h"
 #include "ui/main_window/tests/drag_source.h"
 #include "ui/main_window/tests/x11_on_screen.h"
+#include "ui/prompts/qt_prompts.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 
@@ -169,6 +174,7 @@ protected:
 
 const std::string kLongAnswer = "09013012345\r\n";  // J-PHONE 東日本（デジタルツーカー北海道）
 const std::string kShortAnswer = "02012345678\r\n";  // 該当ナシ
+const QString kTitle = toQString(classify::kMessageTitle);
 
 // However openbox orders mapping, reparenting and its frame extents, the
 // first drop ends with the list placed and sized as the batch set it; the
@@ -246,6 +252,63 @@ TEST_F(UnderAWindowManager, AMovedListKeepsItsTopEdgeOnTheNextDrop) {
     expectPlaced(list);
     EXPECT_LE(std::abs(onScreen(list).client.y() - movedTop), tolerance(list))
         << "at " << onScreen(list).client.y() << " where it was moved to " << movedTop;
+}
+
+// The outer rectangle of the modal dialog that opens while open() runs, as
+// the X server has it once the dialog is wholly on the screen or, failing
+// that, after two seconds; the dialog is then closed.
+QRect dialogOuter(const std::function<void()>& open) {
+    QRect seen;
+    QElapsedTimer framed;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        const OnScreen shown = onScreen(*dialog);
+        if (shown.outer == shown.client) return;
+        if (!framed.isValid()) framed.start();
+        seen = shown.outer;
+        const QRect area = dialog->screen()->availableGeometry();
+        const qreal ratio = dialog->devicePixelRatioF();
+        const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
+        // Some time for the window manager's last word on the place.
+        if ((areaPixels.contains(seen) && framed.elapsed() > 300) || framed.elapsed() > 2000) {
+            watch.stop();
+            qobject_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    watch.start(50);
+    open();
+    return seen;
+}
+
+// Over a list window at the screen's top, a message box and the save dialog
+// (which the toolkit centres over it) lie wholly on the screen, title bars
+// included.
+TEST_F(UnderAWindowManager, DialogsOverAWindowAtTheTopAreWhollyOnTheScreen) {
+    openMainWindow();
+    drop(numberFile("one.txt", kShortAnswer));
+    Form2& list = shownList();
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(idOf(list)),
+                                                  QStringLiteral("x"), QStringLiteral("0")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(list).outer.y() <= 30; }, 3000))
+        << "the list window at the top, not at " << onScreen(list).outer.y();
+    const QRect area = list.screen()->availableGeometry();
+    const qreal ratio = list.devicePixelRatioF();
+    const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
+    QtPrompts shown;
+    const auto describe = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+
+    const QRect box =
+        dialogOuter([&] { shown.warning(&list, QStringLiteral("数字を入力してください。"), kTitle); });
+    EXPECT_TRUE(areaPixels.contains(box)) << "message box at " << describe(box);
+    const QRect save =
+        dialogOuter([&] { (void)shown.chooseSaveFile(&list, dir.path(), QStringLiteral("carriL")); });
+    EXPECT_TRUE(areaPixels.contains(save)) << "save dialog at " << describe(save);
 }
 
 // The designed places are kept where the windows fit on the screen, and
