@@ -17,10 +17,13 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QListView>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -254,11 +257,17 @@ TEST_F(UnderAWindowManager, AMovedListKeepsItsTopEdgeOnTheNextDrop) {
         << "at " << onScreen(list).client.y() << " where it was moved to " << movedTop;
 }
 
-// The outer rectangle of the modal dialog that opens while open() runs, as
-// the X server has it once the dialog is wholly on the screen or, failing
-// that, after two seconds; the dialog is then closed.
-QRect dialogOuter(const std::function<void()>& open) {
-    QRect seen;
+// The modal dialog that opens while open() runs, as the X server has it once
+// it is wholly on the screen or, failing that, after two seconds, and the
+// width of its title in its own font, plain and bold; the dialog is then
+// closed.
+struct DialogSeen {
+    OnScreen shown;
+    int plainTitle = 0, boldTitle = 0;
+};
+
+DialogSeen dialogSeen(const std::function<void()>& open) {
+    DialogSeen seen;
     QElapsedTimer framed;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -267,12 +276,16 @@ QRect dialogOuter(const std::function<void()>& open) {
         const OnScreen shown = onScreen(*dialog);
         if (shown.outer == shown.client) return;
         if (!framed.isValid()) framed.start();
-        seen = shown.outer;
+        seen.shown = shown;
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        seen.plainTitle = QFontMetrics(dialog->font()).horizontalAdvance(dialog->windowTitle());
+        seen.boldTitle = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle());
         const QRect area = dialog->screen()->availableGeometry();
         const qreal ratio = dialog->devicePixelRatioF();
         const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
         // Some time for the window manager's last word on the place.
-        if ((areaPixels.contains(seen) && framed.elapsed() > 300) || framed.elapsed() > 2000) {
+        if ((areaPixels.contains(shown.outer) && framed.elapsed() > 300) || framed.elapsed() > 2000) {
             watch.stop();
             qobject_cast<QDialog*>(dialog)->reject();
         }
@@ -280,6 +293,11 @@ QRect dialogOuter(const std::function<void()>& open) {
     watch.start(50);
     open();
     return seen;
+}
+
+std::string describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
 }
 
 // Over a list window at the screen's top, a message box and the save dialog
@@ -298,17 +316,38 @@ TEST_F(UnderAWindowManager, DialogsOverAWindowAtTheTopAreWhollyOnTheScreen) {
     const qreal ratio = list.devicePixelRatioF();
     const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
     QtPrompts shown;
-    const auto describe = [](const QRect& r) {
-        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-               std::to_string(r.height());
-    };
 
-    const QRect box =
-        dialogOuter([&] { shown.warning(&list, QStringLiteral("数字を入力してください。"), kTitle); });
-    EXPECT_TRUE(areaPixels.contains(box)) << "message box at " << describe(box);
-    const QRect save =
-        dialogOuter([&] { (void)shown.chooseSaveFile(&list, dir.path(), QStringLiteral("carriL")); });
-    EXPECT_TRUE(areaPixels.contains(save)) << "save dialog at " << describe(save);
+    const OnScreen box =
+        dialogSeen([&] { shown.warning(&list, QStringLiteral("数字を入力してください。"), kTitle); }).shown;
+    EXPECT_TRUE(areaPixels.contains(box.outer)) << "message box at " << describe(box.outer);
+    const OnScreen save =
+        dialogSeen([&] { (void)shown.chooseSaveFile(&list, dir.path(), QStringLiteral("carriL")); }).shown;
+    EXPECT_TRUE(areaPixels.contains(save.outer)) << "save dialog at " << describe(save.outer);
+}
+
+// The narrowest message boxes are wide enough for the whole title in their
+// title bars: the title in bold beside the icon and three buttons, each as
+// wide as the bar (as the window manager frames the box) is high, with a
+// bar's height of room around the text; and no narrower than the title in the
+// box's font beside four of the style's title bars.
+TEST_F(UnderAWindowManager, MessageBoxesHoldTheirWholeTitle) {
+    openMainWindow();
+    QtPrompts shown;
+    const QStringList texts{QStringLiteral("数字を入力してください。"),
+                            QStringLiteral("11桁で入力してください。")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const DialogSeen seen = dialogSeen([&] { shown.warning(form.get(), text, kTitle); });
+        const qreal ratio = form->devicePixelRatioF();
+        const int bar = static_cast<int>(std::lround((seen.shown.client.y() - seen.shown.outer.y()) / ratio));
+        const int width = static_cast<int>(std::lround(seen.shown.client.width() / ratio));
+        ASSERT_GT(bar, 0) << "the window manager frames the box";
+        EXPECT_GE(width, seen.boldTitle + 5 * bar)
+            << "a box " << width << " wide for a title " << seen.boldTitle << " wide under a bar " << bar
+            << " high";
+        const int styleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(width, seen.plainTitle + 4 * styleBar);
+    }
 }
 
 // The designed places are kept where the windows fit on the screen, and
