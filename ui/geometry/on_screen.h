@@ -49,15 +49,24 @@ inline int keptClientStart(int start, int length, qreal before, qreal after, int
 }
 
 // Where the client area of a window with this frame goes so that the whole
-// window is on the available area of the screen that holds it.
-inline QPoint keptOnScreen(const QRect& client, const QMarginsF& frame) {
-    const QRect outer = client.adjusted(
-        -static_cast<int>(std::lround(frame.left())), -static_cast<int>(std::lround(frame.top())),
-        static_cast<int>(std::lround(frame.right())), static_cast<int>(std::lround(frame.bottom())));
-    const QRect area = availableAreaFor(outer);
+// window is on the area.
+inline QPoint keptOnArea(const QRect& client, const QMarginsF& frame, const QRect& area) {
     return {
         keptClientStart(client.x(), client.width(), frame.left(), frame.right(), area.x(), area.width()),
         keptClientStart(client.y(), client.height(), frame.top(), frame.bottom(), area.y(), area.height())};
+}
+
+// The window's outer rectangle, the frame rounded to whole pixels.
+inline QRect outerOf(const QRect& client, const QMarginsF& frame) {
+    return client.adjusted(
+        -static_cast<int>(std::lround(frame.left())), -static_cast<int>(std::lround(frame.top())),
+        static_cast<int>(std::lround(frame.right())), static_cast<int>(std::lround(frame.bottom())));
+}
+
+// Where the client area of a window with this frame goes so that the whole
+// window is on the available area of the screen that holds it.
+inline QPoint keptOnScreen(const QRect& client, const QMarginsF& frame) {
+    return keptOnArea(client, frame, availableAreaFor(outerOf(client, frame)));
 }
 
 }  // namespace numvora::ui

@@ -1,5 +1,6 @@
 #include "ui/geometry/window_frame.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include <QEvent>
@@ -24,6 +25,12 @@ QMarginsF WindowFrame::margins() const {
     if (!window_.testAttribute(Qt::WA_WState_Created)) return {};
     const QWindow* handle = window_.windowHandle();
     return handle != nullptr ? QMarginsF(handle->frameMargins()) : QMarginsF();
+}
+
+bool WindowFrame::isToldPlace(QPoint place) const {
+    if (announcements_ == nullptr) return true;
+    const std::optional<QPoint> told = announcements_->toldPlace();
+    return told && std::abs(told->x() - place.x()) <= 1 && std::abs(told->y() - place.y()) <= 1;
 }
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {

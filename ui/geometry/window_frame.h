@@ -10,10 +10,13 @@
 
 #include <QMarginsF>
 #include <QObject>
+#include <QPoint>
 
 class QWidget;
 
 namespace numvora::ui {
+
+class WindowManagerWatch;
 
 class WindowFrame final : public QObject {
 public:
@@ -28,6 +31,13 @@ public:
     // it, else as the toolkit has it (nothing before the window is framed).
     QMarginsF margins() const;
 
+    // Whether place, the toolkit's reading of the window's, is where the
+    // window manager last said it put the window (to a pixel: at 125 % and
+    // 150 % the two round apart).  A reading that is not, such as the
+    // frame's corner just after the framing, is no move of the window.
+    // Always so where the window system says nothing of the kind.
+    bool isToldPlace(QPoint place) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -39,7 +49,7 @@ private:
     std::function<void()> changed_;
     QMarginsF seen_;
     bool pending_ = false;
-    std::unique_ptr<QObject> announcements_;
+    std::unique_ptr<WindowManagerWatch> announcements_;
 };
 
 }  // namespace numvora::ui

@@ -6,9 +6,12 @@ namespace numvora::ui {
 
 std::optional<QMarginsF> announcedFrame(const QWidget& /*window*/) { return std::nullopt; }
 
-std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& /*window*/, std::function<void()> /*changed*/) {
+std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& /*window*/,
+                                                            std::function<void()> /*changed*/) {
     return nullptr;
 }
+
+std::optional<ShownRectangles> shownRectangles(const QWidget& /*window*/) { return std::nullopt; }
 
 bool askForFrame(QWidget& /*window*/) { return false; }
 

@@ -15,7 +15,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -79,7 +81,7 @@ void tellWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_at
     xcb_flush(connection);
 }
 
-class FrameAnnouncements final : public QObject, public QAbstractNativeEventFilter {
+class FrameAnnouncements final : public WindowManagerWatch, public QAbstractNativeEventFilter {
 public:
     FrameAnnouncements(QWidget& window, xcb_atom_t frameExtents, std::function<void()> changed)
         : window_(&window), frameExtents_(frameExtents), changed_(std::move(changed)) {
@@ -107,9 +109,16 @@ public:
             case XCB_REPARENT_NOTIFY:
                 concerned = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == *ours;
                 break;
-            case XCB_CONFIGURE_NOTIFY:
-                concerned = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == *ours;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                concerned = configure->window == *ours;
+                // Sent by the window manager (not by the server), in the screen's pixels.
+                if (concerned && (event->response_type & 0x80) != 0) {
+                    const qreal ratio = window_->devicePixelRatioF();
+                    told_ = QPointF(configure->x / ratio, configure->y / ratio).toPoint();
+                }
                 break;
+            }
             case XCB_MAP_NOTIFY:
                 concerned = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == *ours;
                 break;
@@ -129,11 +138,14 @@ public:
         return false;
     }
 
+    std::optional<QPoint> toldPlace() const override { return told_; }
+
 private:
     QPointer<QWidget> window_;
     xcb_atom_t frameExtents_;
     std::function<void()> changed_;
     bool pending_ = false;
+    std::optional<QPoint> told_;
 };
 
 }  // namespace
@@ -152,11 +164,43 @@ std::optional<QMarginsF> announcedFrame(const QWidget& window) {
     return QMarginsF(sides[0] / ratio, sides[2] / ratio, sides[1] / ratio, sides[3] / ratio);
 }
 
-std::unique_ptr<QObject> watchFrameAnnouncements(QWidget& window, std::function<void()> changed) {
+std::unique_ptr<WindowManagerWatch> watchFrameAnnouncements(QWidget& window, std::function<void()> changed) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) return nullptr;
     return std::make_unique<FrameAnnouncements>(window, atomNamed(connection, "_NET_FRAME_EXTENTS"),
                                                 std::move(changed));
+}
+
+std::optional<ShownRectangles> shownRectangles(const QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    const std::optional<xcb_window_t> id = nativeId(window);
+    if (connection == nullptr || !id) return std::nullopt;
+    // The outer rectangle is the window manager's frame window: the
+    // window's ancestor that is a child of the root.
+    xcb_window_t outer = *id;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr));
+        if (!tree) return std::nullopt;
+        root = tree->root;
+        if (tree->parent == tree->root) break;
+        outer = tree->parent;
+    }
+    const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, *id, root, 0, 0), nullptr));
+    const Reply<xcb_get_geometry_reply_t> inner(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, *id), nullptr));
+    const Reply<xcb_get_geometry_reply_t> frame(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr));
+    if (!at || !inner || !frame) return std::nullopt;
+    const qreal ratio = window.devicePixelRatioF();
+    const auto inWindowPixels = [ratio](int x, int y, int width, int height) {
+        return QRectF(x / ratio, y / ratio, width / ratio, height / ratio).toAlignedRect();
+    };
+    return ShownRectangles{inWindowPixels(at->dst_x, at->dst_y, inner->width, inner->height),
+                           inWindowPixels(frame->x, frame->y, frame->width + 2 * frame->border_width,
+                                          frame->height + 2 * frame->border_width)};
 }
 
 bool askForFrame(QWidget& window) {

@@ -1,9 +1,14 @@
 #include "ui/prompts/qt_prompts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLibraryInfo>
@@ -11,6 +16,9 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTranslator>
+
+#include "ui/geometry/dialog_on_screen.h"
+#include "ui/geometry/window_system.h"
 
 #ifdef Q_OS_WIN
 #include <string>
@@ -28,20 +36,39 @@ namespace {
 // The icon and the buttons of a title bar, each about as wide as the bar is high.
 constexpr int kTitleBarButtons = 4;
 
+// The client width in which a title bar shows the whole title, as far as the
+// program can know it: the title in the box's font and, as title bars mostly
+// write it, in bold, beside the icon and the buttons and a bar's height of
+// room around the text.  The bar's height is the owner's, as the window
+// manager announced its frame (under X11; a message box gets the same
+// title bar), else the style's title bar height.  Never less than the title
+// in the box's font beside four of the style's bars.
+int clientWidthForTitle(const QMessageBox& box, const QWidget* owner, const QString& title) {
+    const int styleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int plain = QFontMetrics(box.font()).horizontalAdvance(title) + kTitleBarButtons * styleBar;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int boldTitle = QFontMetrics(bold).horizontalAdvance(title);
+    std::optional<QMarginsF> frame;
+    if (owner != nullptr) frame = announcedFrame(*owner->window());
+    const int bar = frame ? static_cast<int>(std::ceil(frame->top())) : styleBar;
+    return std::max(plain, boldTitle + (kTitleBarButtons + 1) * bar);
+}
+
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                    const QString& title, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title, withLineBreaks(text), buttons, parent);
     box.setDefaultButton(defaultButton);
     // A window manager cuts a title wider than its box ("Nu... 0.2"); as on
-    // Windows, the box is made wide enough for the whole title beside the
-    // title bar's icon and buttons.  The box sizes itself to its layout.
+    // Windows, the box is made wide enough for the whole title.  The box
+    // sizes itself to its layout.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-        const int width = QFontMetrics(box.font()).horizontalAdvance(title) + kTitleBarButtons * titleBar;
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
-                      0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(clientWidthForTitle(box, parent, title), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
+    const DialogOnScreen onScreen(box, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -107,6 +134,7 @@ std::optional<QString> QtPrompts::chooseSaveFile(QWidget* owner, const QString& 
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilter(QStringLiteral("テキスト ファイル (*.txt)"));
     dialog.selectFile(proposedName);
+    const DialogOnScreen onScreen(dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

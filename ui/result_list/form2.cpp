@@ -56,6 +56,12 @@ public:
 Form2::Form2(const SaveServices& services) : services_(services), twips_(Twips::of(*this)) {
     buildWindow();
     placeAsDesigned();
+    // Known before the first showing, the frame is applied before the window
+    // manager places the window.  Asked only now that the window has its
+    // fixed size: a window manager that answers at once would otherwise
+    // frame a window of the toolkit's default size, which it may give a
+    // resize handle that the list window never gets.
+    frameAnswerMayCome_ = askForFrame(*this);
 }
 
 Form2::~Form2() = default;
@@ -78,9 +84,6 @@ void Form2::buildWindow() {
     // is asked to leave the window off the taskbar and the pager.
     keepOffTaskbar(*this);
     frame_ = std::make_unique<WindowFrame>(*this, [this] { applyGeometry(); });
-    // Known before the first showing, the frame is applied before the window
-    // manager places the window, and nothing moves after.
-    frameAnswerMayCome_ = askForFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kWindowCaption);
     // The default window font of a Japanese desktop, which the list uses; the
@@ -141,21 +144,17 @@ void Form2::setLeft(float twips) {
 
 void Form2::applyGeometry() {
     const QMarginsF frame = frame_->margins();
-    if (outerWidth_) {
-        // Up to the next whole pixel: where the screen's pixels are finer than
-        // the window's (150 %), the window manager takes the client width down
-        // to a whole number of its resize steps.
-        const qreal client = twips_.toPixels(*outerWidth_) - frame.left() - frame.right();
-        setFixedWidth(std::max(static_cast<int>(std::ceil(client - 1e-6)), 1));
-    }
+    if (outerWidth_) setFixedWidth(clientWidthFor(*outerWidth_, frame));
     // The window has a fixed size, which the toolkit's reading of a hidden
     // window may not show either.
     const QSize fixed = minimumSize();
     const QPoint now = geometry().topLeft();
-    // The window manager's answer to the request for the frame (it may come
-    // twice, before or after the showing) is no move: the window stays where
-    // it was placed.
-    if (isVisible() && now != placed_ && !isFrameAnswer(now, frame)) {
+    // Only the window manager moves a shown window (for the user); the
+    // answer to the request for the frame (it may come twice, before or after
+    // the showing) and the toolkit's reading of a window just framed (its
+    // place inside the frame) are no moves: the window stays where it was
+    // placed.
+    if (isVisible() && now != placed_ && !isFrameAnswer(now, frame) && frame_->isToldPlace(now)) {
         // Moved since it was placed (by the user): that is its place now.
         wanted_ = now;
         left_.reset();
@@ -167,6 +166,31 @@ void Form2::applyGeometry() {
     placed_ = keptOnScreen(QRect(client, fixed), frame);
     if (!isVisible() || QRect(placed_, fixed) != geometry()) setGeometry(QRect(placed_, fixed));
     placeList();
+}
+
+int Form2::clientWidthFor(float outerWidth, const QMarginsF& frame) const {
+    // In the screen's pixels, which at 125 % or 150 % are finer than the
+    // window's: of the whole client widths in the window's pixels, the one
+    // that with the frame comes nearest the designed outer width.  The
+    // toolkit gives the window manager a resize step of its pixel rounded to
+    // the screen's (2 at 150 %), and the window manager takes a client width
+    // down to a whole number of steps.
+    const qreal ratio = devicePixelRatioF();
+    const qreal step = std::max<qreal>(std::round(ratio), 1.0);
+    const qreal designed = outerWidth / twips_.perPixel() * ratio;
+    const qreal sides = (frame.left() + frame.right()) * ratio;
+    const auto outerFor = [&](int client) {
+        return std::floor(std::round(client * ratio) / step) * step + sides;
+    };
+    int client = std::max(static_cast<int>(std::lround((designed - sides) / ratio)), 1);
+    for (const int near : {client - 1, client + 1}) {
+        if (near >= 1 && std::abs(outerFor(near) - designed) < std::abs(outerFor(client) - designed))
+            client = near;
+    }
+    // The design leaves 100 twips beside the list for the frame; where a
+    // thick frame takes more, the window grows by the difference, and the
+    // client area still holds the whole list with its border.
+    return std::max(client, List1->width());
 }
 
 bool Form2::isFrameAnswer(QPoint place, const QMarginsF& frame) const {

@@ -61,6 +61,9 @@ private:
     // applied with the frame as now known, the window kept on the screen.
     void applyGeometry();
     void placeList();
+    // The client width that gives the window this outer width (twips) with
+    // this frame, at least the list's width.
+    int clientWidthFor(float outerWidth, const QMarginsF& frame) const;
     // Whether the place is the window manager's answer to the request for
     // the frame (askForFrame): the client's corner in a frame at the origin.
     bool isFrameAnswer(QPoint place, const QMarginsF& frame) const;
@@ -84,7 +87,8 @@ private:
     // moved the window), and where it was put to be wholly on the screen.
     // The toolkit's own reading of its place may follow the window manager's
     // answer to askForFrame, while the window is hidden or, on a busy
-    // machine, just after it is shown.
+    // machine, just after it is shown, and for a moment after the framing
+    // the window's place inside its frame: neither is a move by the user.
     QPoint wanted_;
     QPoint placed_;
     // Where askForFrame is answered by a configure event.

@@ -9,24 +9,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <QApplication>
-#include <QDrag>
+#include <QDialog>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QListView>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <xcb/xcb.h>
 
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
+#include "ui/main_window/tests/drag_source.h"
+#include "ui/main_window/tests/x11_on_screen.h"
+#include "ui/prompts/qt_prompts.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 
@@ -39,46 +48,7 @@ xcb_connection_t* x11() {
 
 xcb_window_t idOf(const QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
 
-// The client area and the outer rectangle (the window manager's frame
-// window) of a window, in the screen's pixels, as the X server has them.
-struct OnScreen {
-    QRect client, outer;
-};
-
-OnScreen onScreen(const QWidget& window) {
-    xcb_connection_t* connection = x11();
-    const xcb_window_t id = idOf(window);
-    OnScreen seen;
-    xcb_window_t frame = id;
-    for (;;) {
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
-        if (tree == nullptr) break;
-        const bool top = tree->parent == tree->root;
-        const xcb_window_t parent = tree->parent;
-        const xcb_window_t root = tree->root;
-        std::free(tree);
-        if (top) {
-            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-                connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr);
-            xcb_get_geometry_reply_t* inner =
-                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
-            xcb_get_geometry_reply_t* outer =
-                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
-            if (at != nullptr && inner != nullptr && outer != nullptr) {
-                seen.client = QRect(at->dst_x, at->dst_y, inner->width, inner->height);
-                seen.outer = QRect(outer->x, outer->y, outer->width + 2 * outer->border_width,
-                                   outer->height + 2 * outer->border_width);
-            }
-            std::free(at);
-            std::free(inner);
-            std::free(outer);
-            break;
-        }
-        frame = parent;
-    }
-    return seen;
-}
+OnScreen onScreen(const QWidget& window) { return numvora::ui::onScreen(x11(), idOf(window)); }
 
 QString xprop(const QWidget& window, const QString& property) {
     QProcess process;
@@ -158,8 +128,10 @@ protected:
     }
 
     // Where the batch puts the list: its outer left edge on the main
-    // window's, its outer width the list's width plus 100 twips, the list
-    // centred in the client area; both wholly on the screen.
+    // window's, its outer width within a pixel of the list's width plus 100
+    // twips (or of the list's and the frame's, where the frame takes more),
+    // the whole list inside the client area and centred there; both wholly
+    // on the screen.
     struct Placement {
         bool leftEdge, outerWidth, centred, clientAsToolkitHasIt, onScreen;
         bool all() const { return leftEdge && outerWidth && centred && clientAsToolkitHasIt && onScreen; }
@@ -170,8 +142,7 @@ protected:
         const qreal ratio = list.devicePixelRatioF();
         const int slack = tolerance(list);
         const Twips twips = Twips::of(*form);
-        const int outerWidth =
-            static_cast<int>(std::lround(twips.toPixels(list.listWidth() + 100.0F) * ratio));
+        const double outerWidth = dueOuterWidth(list.List1->width(), twips.perPixel(), ratio, shown);
         const int leftGap = list.List1->x();
         const int rightGap = list.width() - list.List1->x() - list.List1->width();
         const QRect area = list.screen()->availableGeometry();
@@ -180,7 +151,8 @@ protected:
         const int dueLeft = std::clamp(main.outer.x(), areaPixels.left(),
                                        areaPixels.left() + areaPixels.width() - shown.outer.width());
         return {std::abs(shown.outer.x() - dueLeft) <= slack,
-                std::abs(shown.outer.width() - outerWidth) <= slack, std::abs(leftGap - rightGap) <= 1,
+                std::abs(shown.outer.width() - outerWidth) <= 1.0,
+                leftGap >= 0 && rightGap >= 0 && std::abs(leftGap - rightGap) <= 1,
                 std::abs(shown.client.width() - static_cast<int>(std::lround(list.width() * ratio))) <= 1,
                 areaPixels.contains(shown.outer) && areaPixels.contains(main.outer)};
     }
@@ -191,7 +163,8 @@ protected:
         const OnScreen shown = onScreen(list);
         EXPECT_TRUE(seen.leftEdge) << shown.outer.x() << " beside the main window's " << main.outer.x();
         EXPECT_TRUE(seen.outerWidth) << "outer width " << shown.outer.width() << " for a list of "
-                                     << list.List1->width();
+                                     << list.List1->width() << " in a frame of "
+                                     << shown.outer.width() - shown.client.width();
         EXPECT_TRUE(seen.centred) << "gaps " << list.List1->x() << " and "
                                   << list.width() - list.List1->x() - list.List1->width();
         EXPECT_TRUE(seen.clientAsToolkitHasIt) << shown.client.width() << " against " << list.width();
@@ -204,6 +177,7 @@ protected:
 
 const std::string kLongAnswer = "09013012345\r\n";  // J-PHONE 東日本（デジタルツーカー北海道）
 const std::string kShortAnswer = "02012345678\r\n";  // 該当ナシ
+const QString kTitle = toQString(classify::kMessageTitle);
 
 // However openbox orders mapping, reparenting and its frame extents, the
 // first drop ends with the list placed and sized as the batch set it; the
@@ -252,6 +226,127 @@ TEST_F(UnderAWindowManager, TheFirstDropPlacesAndSizesTheListEveryTime) {
         expectPlaced(again);
         if (HasFailure()) return;
         form.reset();
+    }
+}
+
+// A list window moved after it was shown (as the user does, through the
+// window manager) keeps its new top edge on the next drop, which puts its
+// left edge on the main window's again.
+TEST_F(UnderAWindowManager, AMovedListKeepsItsTopEdgeOnTheNextDrop) {
+    openMainWindow();
+    const QString file = numberFile("one.txt", kShortAnswer);
+    drop(file);
+    Form2& list = shownList();
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    const OnScreen before = onScreen(list);
+    const QPoint movedTo = before.outer.topLeft() + QPoint(40, -60);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowmove"), QString::number(idOf(list)),
+                       QString::number(movedTo.x()), QString::number(movedTo.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(list).client.y() != before.client.y(); }, 3000))
+        << "the window manager moved the list window";
+    const int movedTop = onScreen(list).client.y();
+    // The toolkit has the move before the next drop comes.
+    (void)QTest::qWaitFor(
+        [&] { return std::abs(list.geometry().y() * list.devicePixelRatioF() - movedTop) <= 1; }, 3000);
+
+    drop(file);
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    expectPlaced(list);
+    EXPECT_LE(std::abs(onScreen(list).client.y() - movedTop), tolerance(list))
+        << "at " << onScreen(list).client.y() << " where it was moved to " << movedTop;
+}
+
+// The modal dialog that opens while open() runs, as the X server has it once
+// it is wholly on the screen or, failing that, after two seconds, and the
+// width of its title in its own font, plain and bold; the dialog is then
+// closed.
+struct DialogSeen {
+    OnScreen shown;
+    int plainTitle = 0, boldTitle = 0;
+};
+
+DialogSeen dialogSeen(const std::function<void()>& open) {
+    DialogSeen seen;
+    QElapsedTimer framed;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        const OnScreen shown = onScreen(*dialog);
+        if (shown.outer == shown.client) return;
+        if (!framed.isValid()) framed.start();
+        seen.shown = shown;
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        seen.plainTitle = QFontMetrics(dialog->font()).horizontalAdvance(dialog->windowTitle());
+        seen.boldTitle = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle());
+        const QRect area = dialog->screen()->availableGeometry();
+        const qreal ratio = dialog->devicePixelRatioF();
+        const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
+        // Some time for the window manager's last word on the place.
+        if ((areaPixels.contains(shown.outer) && framed.elapsed() > 300) || framed.elapsed() > 2000) {
+            watch.stop();
+            qobject_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    watch.start(50);
+    open();
+    return seen;
+}
+
+std::string describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Over a list window at the screen's top, a message box and the save dialog
+// (which the toolkit centres over it) lie wholly on the screen, title bars
+// included.
+TEST_F(UnderAWindowManager, DialogsOverAWindowAtTheTopAreWhollyOnTheScreen) {
+    openMainWindow();
+    drop(numberFile("one.txt", kShortAnswer));
+    Form2& list = shownList();
+    (void)QTest::qWaitFor([&] { return placementOf(list).all(); }, 3000);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(idOf(list)),
+                                                  QStringLiteral("x"), QStringLiteral("0")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(list).outer.y() <= 30; }, 3000))
+        << "the list window at the top, not at " << onScreen(list).outer.y();
+    const QRect area = list.screen()->availableGeometry();
+    const qreal ratio = list.devicePixelRatioF();
+    const QRect areaPixels(area.topLeft() * ratio, area.size() * ratio);
+    QtPrompts shown;
+
+    const OnScreen box =
+        dialogSeen([&] { shown.warning(&list, QStringLiteral("数字を入力してください。"), kTitle); }).shown;
+    EXPECT_TRUE(areaPixels.contains(box.outer)) << "message box at " << describe(box.outer);
+    const OnScreen save =
+        dialogSeen([&] { (void)shown.chooseSaveFile(&list, dir.path(), QStringLiteral("carriL")); }).shown;
+    EXPECT_TRUE(areaPixels.contains(save.outer)) << "save dialog at " << describe(save.outer);
+}
+
+// The narrowest message boxes are wide enough for the whole title in their
+// title bars: the title in bold beside the icon and three buttons, each as
+// wide as the bar (as the window manager frames the box) is high, with a
+// bar's height of room around the text; and no narrower than the title in the
+// box's font beside four of the style's title bars.
+TEST_F(UnderAWindowManager, MessageBoxesHoldTheirWholeTitle) {
+    openMainWindow();
+    QtPrompts shown;
+    const QStringList texts{QStringLiteral("数字を入力してください。"),
+                            QStringLiteral("11桁で入力してください。")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const DialogSeen seen = dialogSeen([&] { shown.warning(form.get(), text, kTitle); });
+        const qreal ratio = form->devicePixelRatioF();
+        const int bar = static_cast<int>(std::lround((seen.shown.client.y() - seen.shown.outer.y()) / ratio));
+        const int width = static_cast<int>(std::lround(seen.shown.client.width() / ratio));
+        ASSERT_GT(bar, 0) << "the window manager frames the box";
+        EXPECT_GE(width, seen.boldTitle + 5 * bar)
+            << "a box " << width << " wide for a title " << seen.boldTitle << " wide under a bar " << bar
+            << " high";
+        const int styleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(width, seen.plainTitle + 4 * styleBar);
     }
 }
 
@@ -304,33 +399,6 @@ TEST_F(UnderAWindowManager, OnlyTheMainWindowHasATaskbarEntry) {
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"))) << state.toStdString();
     EXPECT_TRUE(xprop(list, QStringLiteral("WM_TRANSIENT_FOR")).contains(QStringLiteral("not found")));
     EXPECT_FALSE(xprop(*form, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("SKIP_TASKBAR")));
-}
-
-// Drags the files on a press of the mouse, as a file manager does.
-class DragSource final : public QWidget {
-public:
-    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
-        setWindowTitle(QStringLiteral("drag source"));
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* /*event*/) override {
-        auto* data = new QMimeData;
-        data->setUrls(urls_);
-        auto* drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
-    }
-
-private:
-    QList<QUrl> urls_;
-};
-
-QString screenPoint(const QWidget& widget, QPoint at) {
-    const QPointF global = QPointF(widget.mapToGlobal(at)) * widget.devicePixelRatioF();
-    return QString::number(std::lround(global.x())) + QLatin1Char(' ') +
-           QString::number(std::lround(global.y()));
 }
 
 // A real drag with the pointer onto cmdE while the list window is
