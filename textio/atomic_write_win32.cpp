@@ -153,7 +153,7 @@ public:
         std::random_device randomSource;
         const fs::path temporary = temporaryPathIn(folder, randomSource());
         Handle out(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_HIDDEN, nullptr));
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!out.isOpen()) return;  // no copy (a folder closed to new files): the write goes on as before
         TemporaryFile named(temporary);
         if (!writeAll(out.get(), old) || !FlushFileBuffers(out.get()) || !out.close()) return;
@@ -218,6 +218,16 @@ WriteOutcome writeInPlace(const fs::path& file, std::string_view bytes) {
     return finished(success());
 }
 
+// The names the file has (hard links); 1 where that cannot be read.
+DWORD linkCount(const fs::path& file) {
+    Handle probe(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!probe.isOpen() || !GetFileInformationByHandle(probe.get(), &facts)) return 1;
+    return facts.nNumberOfLinks;
+}
+
 // Why the file could not be written or removed now (another program
 // holding it open without sharing is the usual cause), or 0.  ReplaceFileW
 // itself says only that it could not remove the file.
@@ -268,6 +278,8 @@ WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes)
         return failure(std::errc::is_a_directory, std::make_error_code(std::errc::is_a_directory).message());
     // A read-only file is not replaced, as it could not be written.
     if (existing && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return win32Failure(ERROR_ACCESS_DENIED);
+    // Replacing one name would part it from the others.
+    if (existing && linkCount(file) > 1) return writeInPlace(file, bytes);
 
     // A fresh name beside the file, so that the move never crosses volumes;
     // CREATE_NEW refuses a name that someone else holds.

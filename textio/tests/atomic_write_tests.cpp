@@ -838,6 +838,66 @@ TEST_F(AtomicWrite, ANameWindowsKeepsForADeviceIsRefusedAndNothingIsWritten) {
     }
 }
 
+// A file with several names is written in place, so that every name shows
+// the new list; meanwhile the share mode keeps every other writer out, and
+// a save that finds another writer waits a little for it.
+TEST_F(AtomicWrite, AFileWithMoreThanOneNameIsWrittenInPlaceOneWriterAtATime) {
+    const fs::path target = folder_ / "carriL.txt";
+    const fs::path other = folder_ / "other name.txt";
+    writeBytes(target, kOld);
+    ASSERT_TRUE(CreateHardLinkW(other.c_str(), target.c_str(), nullptr));
+    WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(target), kNew);
+    EXPECT_EQ(fileBytes(other), kNew) << "every name shows the new list";
+    EXPECT_EQ(entries(folder_), (std::vector<fs::path>{"carriL.txt", "other name.txt"})) << "no copy is left";
+
+    // Another writer that holds the file and does not let go.
+    HANDLE writer = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    outcome = writeFileAtomically(target, kOld);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, std::error_code(ERROR_SHARING_VIOLATION, std::system_category()))
+        << outcome.reason;
+    EXPECT_EQ(fileBytes(other), kNew);
+    // One that lets go while the save waits: the save goes on after it.
+    std::thread finishing([writer] {
+        Sleep(300);
+        CloseHandle(writer);
+    });
+    outcome = writeFileAtomically(target, kOld);
+    finishing.join();
+    EXPECT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(fileBytes(other), kOld);
+}
+
+// The old list that a save killed halfway kept beside a file written in
+// place is named by the next save and left for the user.
+TEST_F(AtomicWrite, AnUnfinishedSavesCopyOfTheOldListIsNamedAndLeft) {
+    const fs::path target = folder_ / "carriL.txt";
+    writeBytes(target, "the first half of a list");
+    ASSERT_TRUE(CreateHardLinkW((folder_ / "other name.txt").c_str(), target.c_str(), nullptr));
+    HANDLE file = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION facts{};
+    ASSERT_TRUE(GetFileInformationByHandle(file, &facts));
+    CloseHandle(file);
+    wchar_t name[48];
+    swprintf(name, 48, L".numvora-%016llx.old",
+             (static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow);
+    const fs::path copy = folder_ / name;
+    writeBytes(copy, kOld);
+
+    const WriteOutcome outcome = writeFileAtomically(target, kNew);
+    ASSERT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(outcome.earlierCopy, copy);
+    EXPECT_EQ(fileBytes(copy), kOld) << "left for the user";
+    EXPECT_EQ(fileBytes(target), kNew);
+    EXPECT_EQ(unfinishedSaveCopiesIn(folder_), std::vector<fs::path>{copy});
+}
+
 #endif  // Windows
 
 }  // namespace
