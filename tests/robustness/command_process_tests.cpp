@@ -337,6 +337,30 @@ int runUnderAddressLimit(const fs::path& folder, const std::vector<std::string>&
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// 400,000 numbers, one in five malformed: as lines, and as the field tel of
+// CSV records whose other fields (after it) are given.
+struct LinesAndRecords {
+    std::string lines;
+    std::string records;
+};
+LinesAndRecords numbersAsLinesAndRecords(std::string_view fieldsAfter) {
+    LinesAndRecords made{{}, "name,tel"};
+    for (std::size_t i = 0; i < fieldsAfter.size(); ++i)
+        if (fieldsAfter[i] == ',') made.records.append(",f").append(std::to_string(i));
+    made.records.append("\r\n");
+    for (int i = 0; i < 400000; ++i) {
+        const std::string number = i % 5 == 0 ? "x" : "0801950123" + std::to_string(i % 10);
+        made.lines.append(number).append("\r\n");
+        made.records.append("n")
+            .append(std::to_string(i))
+            .append(",")
+            .append(number)
+            .append(fieldsAfter)
+            .append("\r\n");
+    }
+    return made;
+}
+
 // Memory running out on any thread, in either mode, at limits across the
 // bands where the worker threads are made but their work does not fit: the
 // run ends with exit 0, 1 or 2, never an abort; at 2 with the program's own
@@ -344,15 +368,9 @@ int runUnderAddressLimit(const fs::path& folder, const std::vector<std::string>&
 // and every record is whole.  Only in a plain build: the sanitizers' own
 // address space does not fit under these limits.
 TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecordsOnly) {
-    std::string lines;
-    std::string csv = "name,tel,note\r\n";
-    for (int i = 0; i < 400000; ++i) {
-        const std::string number = i % 5 == 0 ? "x" : "0801950123" + std::to_string(i % 10);
-        lines.append(number).append("\r\n");
-        csv.append("n").append(std::to_string(i)).append(",").append(number).append(",note\r\n");
-    }
-    write("lines.txt", lines);
-    write("records.csv", csv);
+    const LinesAndRecords input = numbersAsLinesAndRecords(",note");
+    write("lines.txt", input.lines);
+    write("records.csv", input.records);
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -392,15 +410,9 @@ TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecord
 // threads and the heap fit themselves to the limit, so that no band of
 // limits above the lowest that works ends with "memory exhausted".
 TEST_F(CommandProcess, EveryLimitAboveTheLowestThatWorksWorksInEveryMode) {
-    std::string lines;
-    std::string csv = "name,tel,a,b,c,d,e,f\r\n";
-    for (int i = 0; i < 400000; ++i) {
-        const std::string number = i % 5 == 0 ? "x" : "0801950123" + std::to_string(i % 10);
-        lines.append(number).append("\r\n");
-        csv.append("n").append(std::to_string(i)).append(",").append(number).append(",aa,bb,cc,dd,ee,ff\r\n");
-    }
-    write("lines.txt", lines);
-    write("records.csv", csv);
+    const LinesAndRecords input = numbersAsLinesAndRecords(",aa,bb,cc,dd,ee,ff");
+    write("lines.txt", input.lines);
+    write("records.csv", input.records);
     const struct {
         const char* name;
         std::vector<std::string> args;
