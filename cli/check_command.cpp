@@ -210,7 +210,6 @@ int runCommand(const std::vector<std::string>& args, const CommandStreams& strea
             return 2;
         }
         session.emplace(options, streams);
-        session->start();
         for (const auto& name : options.files) {
             session->checkInput(name);
             if (session->stopped()) break;

@@ -94,6 +94,7 @@ void CheckSession::checkInput(const std::string& name) {
 }
 
 int CheckSession::finish() {
+    handOnLinesHeader();
     checker_.flush();
     if (summary_ && !stopped_) {
         writeRecordBytes(streams_.out,
@@ -123,7 +124,7 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& inpu
     try {
         if (source.startsVcard()) {
             readVcard(name, source);
-        } else if (csv_) {
+        } else if (handOnLinesHeader(), csv_) {
             readCsv(name, source);
         } else if (source.isTerminal() || summary_ || !readInBlocks(name, source)) {
             textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
@@ -194,7 +195,20 @@ void CheckSession::readCsvRecords(const std::string& name, textio::ByteSource& s
 
 // An address book is read whole, in any mode, and gets CSV records of its
 // own.
+// The header goes out before anything else of the lines: the checking
+// threads write their records straight to the output.
+void CheckSession::handOnLinesHeader() {
+    if (headerHandled_) return;
+    headerHandled_ = true;
+    checker_.flush();
+}
+
 void CheckSession::readVcard(const std::string& name, textio::HeadKeepingSource& source) {
+    // An address book has a header of its own.
+    if (!headerHandled_) {
+        checker_.dropUnwrittenHeader();
+        headerHandled_ = true;
+    }
     if (!vcard_) {
         vcard_.emplace(options_, streams_.out, checker_.diagnostics(), checker_.codec(),
                        summary_ ? &*summary_ : nullptr);

@@ -42,8 +42,6 @@ class CheckSession {
 public:
     CheckSession(const CommandOptions& options, const CommandStreams& streams);
 
-    // The CSV header goes out before anything else.
-    void start() { checker_.flush(); }
     // A CSV input's header did not name the column: nothing more is read.
     bool stopped() const { return stopped_; }
     // Checks the input of that name (kStandardInput: standard input).
@@ -91,6 +89,11 @@ private:
     std::optional<CsvOptions> csvOptions_;
     std::optional<CsvBlockPool> csvPool_;
     bool stopped_ = false;
+    // The line mode's CSV header has gone out (or been dropped): it goes out
+    // before the records of the first input read as lines or CSV, and not at
+    // all before an address book's own.
+    bool headerHandled_ = false;
+    void handOnLinesHeader();
     std::optional<LineBlockPool> pool_;
     bool threadsUnavailable_ = false;
     textio::OtherReadings otherReadings_;  // of the input being read

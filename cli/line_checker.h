@@ -74,6 +74,8 @@ public:
     void report(std::string_view file, std::string_view what);
     // Writes the messages, then the records.
     void flush() { writer_.flush(); }
+    // Takes back the CSV header while nothing has been written after it.
+    void dropUnwrittenHeader() { writer_.dropUnwrittenHeader(); }
     // Writes what was checked before memory ran out or the check failed;
     // false where it could not, and the messages held are not said.
     bool flushAfterFailure() noexcept;

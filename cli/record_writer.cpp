@@ -80,6 +80,7 @@ RecordWriter::RecordWriter(OutputFormat format, OutputEncoding encoding, textio:
         std::u16string row(numberColumn_ ? u"line,answer,number" : u"line,answer");
         row.append(lineEndOf(encoding).text);
         appendLine(row);
+        headerBytes_ = used_;
     }
 }
 
@@ -105,6 +106,7 @@ char* RecordWriter::reserve(std::size_t size) {
 void RecordWriter::handOn(std::size_t end) {
     if (beforeHandingOn_) beforeHandingOn_();
     if (end == 0) return;
+    headerBytes_ = 0;
     const auto drop = [&] {
         std::memmove(buffer_.get(), buffer_.get() + end, used_ - end);
         used_ -= end;

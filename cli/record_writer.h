@@ -98,6 +98,12 @@ public:
     // Runs before every hand-on of records (the messages about those lines
     // go out first).
     void beforeHandingOn(std::function<void()> hook) { beforeHandingOn_ = std::move(hook); }
+    // Takes back the CSV header while it is all there is and has not been
+    // handed on.
+    void dropUnwrittenHeader() {
+        if (headerBytes_ > 0 && used_ == headerBytes_) used_ = recordStart_ = 0;
+        headerBytes_ = 0;
+    }
 
 private:
     std::optional<char32_t> appendRecord(const textio::LineText& line, std::optional<classify::Code> answer,
@@ -121,6 +127,7 @@ private:
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::size_t recordStart_ = 0;  // where the record being written starts
+    std::size_t headerBytes_ = 0;  // the CSV header's, while it is in the buffer alone or first
     std::string scratch_;          // a line that needs the converter
     std::function<void()> beforeHandingOn_;
 };

@@ -37,8 +37,10 @@ std::string cp932(std::u16string_view text) {
 
 // Whatever the mode, and whatever pieces the book arrives in.
 TEST(VcardCommand, EveryTelephoneOfEveryCardIsARecord) {
+    // With --format csv too: the book's header alone, never the line
+    // mode's above it.
     for (const std::vector<std::string>& mode :
-         {std::vector<std::string>{}, {"--lenient"}, {"--column", "TEL"}}) {
+         {std::vector<std::string>{}, {"--lenient"}, {"--column", "TEL"}, {"--format", "csv"}}) {
         for (const std::size_t piece : {1, 7, 4096}) {
             const CommandResult r = runCommand(mode, CommandInput{kBook, {piece}, 2});
             EXPECT_EQ(r.out, kRecords) << piece;
