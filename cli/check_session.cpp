@@ -75,6 +75,7 @@ CheckSession::CheckSession(const CommandOptions& options, const CommandStreams& 
                      summary_ ? &*summary_ : nullptr);
         delimiter_ = options.csv->delimiter;
         csvOptions_ = options.csv;
+        roundTrip_.emplace(checker_.codec());
     }
 }
 
@@ -210,6 +211,7 @@ void CheckSession::readVcard(const std::string& name, textio::HeadKeepingSource&
 void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
                                         std::size_t linesBefore, std::string_view given, bool atEnd) {
     lines.reportLineEnds();
+    lines.keepBytes(*roundTrip_);
     textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength, linesBefore);
     const auto flush = [this] { csv_->flush(); };
     try {
@@ -234,8 +236,8 @@ void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::Line
 bool CheckSession::haveCsvPool() {
     if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
     try {
-        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value(),
-                         streams_.beforeEachBlock);
+        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, *roundTrip_,
+                         summary_.has_value(), streams_.beforeEachBlock);
     } catch (const std::system_error&) {
         threadsUnavailable_ = true;
     } catch (const std::bad_alloc&) {

@@ -89,6 +89,9 @@ private:
     std::optional<VcardChecker> vcard_;  // made at the first address book
     std::optional<char16_t> delimiter_;
     std::optional<CsvOptions> csvOptions_;
+    // Which code page 932 bytes the CSV readers copy undecoded; shared by
+    // the workers, which only read it.
+    std::optional<textio::Cp932RoundTrip> roundTrip_;
     std::optional<CsvBlockPool> csvPool_;
     bool stopped_ = false;
     std::optional<LineBlockPool> pool_;
