@@ -13,6 +13,7 @@
 #include "cli/csv_input_form.h"
 #include "cli/record_writer.h"
 #include "cli/thread_join.h"
+#include "cli/usable_cores.h"
 #include "textio/block_cutter.h"
 #include "textio/csv_reader.h"
 #include "textio/input_file.h"
@@ -51,8 +52,8 @@ std::string otherReadingsMessage(const textio::OtherReadings& readings) {
 }
 
 unsigned csvWorkers(unsigned lineWorkers) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(lineWorkers, std::min(cores > 2 ? cores - 2 : 0U, 10U));
+    const unsigned cores = usableCores();
+    return std::max(lineWorkers, std::min(cores, 10U));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kFlushAt = std::size_t{1} << 19;
+// Room for what follows a record's fields: its answer, the digits and the
+// line end.
+constexpr std::size_t kLongestTail = 64;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::string utf8(std::u16string_view text) {
@@ -314,12 +317,14 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
     countAnswers();
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     const char delimiter = static_cast<char>(form_.delimiter);
-    const char special[] = {delimiter, '"', '\r', '\n'};
-    const std::string_view needingQuotes(special, sizeof special);
+    const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
+    out_.reserve(out_.size() + part.keptBytes.size() + width + kLongestTail);
+    // Most records have no field that needs quotes: asked once.
+    const bool quotesAny = needsCsvQuotes(part.keptBytes, delimiter);
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
         const std::string_view field = part.keptField(i);
         if (i > 0) out_.push_back(delimiter);
-        if (field.find_first_of(needingQuotes) == std::string_view::npos) {
+        if (!quotesAny || !needsCsvQuotes(field, delimiter)) {
             out_.append(field);
             continue;
         }
@@ -330,9 +335,7 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
         }
         out_.push_back('"');
     }
-    if (columns_.headerWidth) {
-        for (std::size_t i = part.fieldCount(); i < *columns_.headerWidth; ++i) out_.push_back(delimiter);
-    }
+    if (width > part.fieldCount()) out_.append(width - part.fieldCount(), delimiter);
     if (answers_.size() == 1) {
         writeTail(answers_.front(), true);
     } else {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "textio/line_reader.h"
 #include "textio/result_file.h"
 
 namespace numvora::textio {
@@ -36,7 +37,11 @@ Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
 bool Cp932RoundTrip::keeps(std::string_view bytes) const {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) continue;
+        if (byte < 0x80) {  // runs of ASCII, a word at a time
+            const std::size_t ascii = LineChunkReader::firstNonAscii(bytes.substr(i));
+            i += ascii - 1;
+            continue;
+        }
         if (!isCp932LeadByte(byte)) {
             if (!kept_.test(byte)) return false;
             continue;
