@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "textio/line_reader.h"
 #include "textio/result_file.h"
 
 namespace numvora::textio {
@@ -35,19 +34,16 @@ Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
 }
 
 bool Cp932RoundTrip::keeps(std::string_view bytes) const {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) {  // runs of ASCII, a word at a time
-            const std::size_t ascii = LineChunkReader::firstNonAscii(bytes.substr(i));
-            i += ascii - 1;
-            continue;
+        if (byte < 0x80) continue;
+        std::size_t index = byte;
+        if (isCp932LeadByte(byte)) {
+            if (++i == size) return false;
+            index = index * 0x100 + static_cast<unsigned char>(bytes[i]);
         }
-        if (!isCp932LeadByte(byte)) {
-            if (!kept_.test(byte)) return false;
-            continue;
-        }
-        if (i + 1 == bytes.size()) return false;
-        if (!kept_.test(byte * 0x100U + static_cast<unsigned char>(bytes[++i]))) return false;
+        if (!kept_[index]) return false;
     }
     return true;
 }
