@@ -38,10 +38,6 @@ std::filesystem::path pathFromUtf8(std::string_view name) {
 // the pieces read, however many threads check them.
 constexpr std::size_t kPieceSize = std::size_t{1} << 17;
 
-// Workers for CSV records where the line mode has lineWorkers: a record
-// costs several times a line (decoding, fields, writing them again), so the
-// writes stop being the limit only with more of them, up to the cores left
-// beside the threads that read and write.
 // What is said once for an input some of whose lines were read in the
 // encoding other than its own, at the first of them.
 std::string otherReadingsMessage(const textio::OtherReadings& readings) {
@@ -51,6 +47,10 @@ std::string otherReadingsMessage(const textio::OtherReadings& readings) {
     return message;
 }
 
+// Workers for CSV records where the line mode has lineWorkers: a record
+// costs several times a line (its fields split and written again), while
+// cutting blocks and writing them costs little, so there is a worker for
+// each core the command may run on, up to 10.
 unsigned csvWorkers(unsigned lineWorkers) {
     const unsigned cores = usableCores();
     return std::max(lineWorkers, std::min(cores, 10U));
