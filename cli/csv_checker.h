@@ -83,7 +83,7 @@ public:
     // which placed the field so.
     void continueInput(std::string_view name, CsvColumns columns);
     CsvColumns columns() const { return columns_; }
-    void record(const textio::CsvRecordPart& part) override;
+    void record(const textio::CsvRecordPart& given) override;
     // The records longer than the header that were checked since the last
     // call; those that another checker saw of the same input.
     LongerRecords takeLongerRecords() { return std::exchange(longer_, {}); }
