@@ -8,7 +8,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "cli/address_space.h"
 #include "cli/check_session.h"
@@ -16,6 +15,7 @@
 #include "cli/output_text.h"
 #include "cli/program_name.h"
 #include "cli/record_writer.h"
+#include "cli/usable_cores.h"
 #include "numvora_version.h"
 #include "textio/describe.h"
 #include "textio/line_reader.h"
@@ -272,7 +272,7 @@ OutputEncoding outputEncodingOf(const std::vector<std::string>& args, OutputEnco
 unsigned defaultCheckThreads() {
     // The thread that reads and writes needs about a core of its own; past
     // a handful of checking threads the writes are the limit.
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableCores();
     return checkThreadsWithin(std::min(cores > 1 ? cores - 1 : 0U, 6U));
 }
 

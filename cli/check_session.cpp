@@ -13,6 +13,7 @@
 #include "cli/csv_input_form.h"
 #include "cli/record_writer.h"
 #include "cli/thread_join.h"
+#include "cli/usable_cores.h"
 #include "textio/block_cutter.h"
 #include "textio/csv_reader.h"
 #include "textio/input_file.h"
@@ -37,10 +38,6 @@ std::filesystem::path pathFromUtf8(std::string_view name) {
 // the pieces read, however many threads check them.
 constexpr std::size_t kPieceSize = std::size_t{1} << 17;
 
-// Workers for CSV records where the line mode has lineWorkers: a record
-// costs several times a line (decoding, fields, writing them again), so the
-// writes stop being the limit only with more of them, up to the cores left
-// beside the threads that read and write.
 // What is said once for an input some of whose lines were read in the
 // encoding other than its own, at the first of them.
 std::string otherReadingsMessage(const textio::OtherReadings& readings) {
@@ -50,9 +47,13 @@ std::string otherReadingsMessage(const textio::OtherReadings& readings) {
     return message;
 }
 
+// Workers for CSV records where the line mode has lineWorkers: a record
+// costs several times a line (its fields split and written again), while
+// cutting blocks and writing them costs little, so there is a worker for
+// each core the command may run on, up to 10.
 unsigned csvWorkers(unsigned lineWorkers) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(lineWorkers, std::min(cores > 2 ? cores - 2 : 0U, 10U));
+    const unsigned cores = usableCores();
+    return std::max(lineWorkers, std::min(cores, 10U));
 }
 
 }  // namespace
@@ -75,6 +76,7 @@ CheckSession::CheckSession(const CommandOptions& options, const CommandStreams& 
                      summary_ ? &*summary_ : nullptr);
         delimiter_ = options.csv->delimiter;
         csvOptions_ = options.csv;
+        roundTrip_.emplace(checker_.codec());
     }
 }
 
@@ -224,6 +226,7 @@ void CheckSession::readVcard(const std::string& name, textio::HeadKeepingSource&
 void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
                                         std::size_t linesBefore, std::string_view given, bool atEnd) {
     lines.reportLineEnds();
+    lines.keepBytes(*roundTrip_);
     textio::CsvReader records(lines, delimiter_, *csv_, classify::kMaxCheckedLength, linesBefore);
     const auto flush = [this] { csv_->flush(); };
     try {
@@ -248,8 +251,8 @@ void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::Line
 bool CheckSession::haveCsvPool() {
     if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
     try {
-        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, summary_.has_value(),
-                         streams_.beforeEachBlock);
+        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, *roundTrip_,
+                         summary_.has_value(), streams_.beforeEachBlock);
     } catch (const std::system_error&) {
         threadsUnavailable_ = true;
     } catch (const std::bad_alloc&) {

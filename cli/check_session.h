@@ -87,6 +87,9 @@ private:
     std::optional<VcardChecker> vcard_;  // made at the first address book
     std::optional<char16_t> delimiter_;
     std::optional<CsvOptions> csvOptions_;
+    // Which code page 932 bytes the CSV readers copy undecoded; shared by
+    // the workers, which only read it.
+    std::optional<textio::Cp932RoundTrip> roundTrip_;
     std::optional<CsvBlockPool> csvPool_;
     bool stopped_ = false;
     // The line mode's CSV header has gone out (or been dropped): it goes out

@@ -76,8 +76,10 @@ struct CsvBlockPool::Worker {
     std::thread thread;
 };
 
-CsvBlockPool::CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary,
-                           const std::function<void()>& beforeEachBlock) {
+CsvBlockPool::CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv,
+                           const textio::Cp932RoundTrip& roundTrip, bool summary,
+                           const std::function<void()>& beforeEachBlock)
+    : roundTrip_(roundTrip) {
     try {
         for (unsigned i = 0; i < workers; ++i)
             workers_.push_back(std::make_unique<Worker>(options, csv, summary, beforeEachBlock));
@@ -188,7 +190,7 @@ void CsvBlockPool::work(Worker& worker) noexcept {
     }
 }
 
-CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
+CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) const noexcept {
     worker.output = {};
     worker.messagesHeld.clear();
     try {
@@ -196,6 +198,7 @@ CsvBlockOutput CsvBlockPool::check(Worker& worker, Task& task) noexcept {
         worker.checker.continueInput(task.name, task.columns);
         textio::LineChunkReader lines(*worker.codec, classify::kMaxCheckedLength, task.reading);
         lines.reportLineEnds();
+        lines.keepBytes(roundTrip_);
         textio::CsvReader reader(lines, worker.delimiter, worker.checker, classify::kMaxCheckedLength,
                                  task.linesBefore);
         lines.feed(task.bytes, reader);

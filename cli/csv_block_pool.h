@@ -40,7 +40,10 @@ public:
     // follow a header already read.
     // beforeEachBlock, where set, runs on a worker before it checks each
     // block (a test makes workers fail with it).
-    CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv, bool summary,
+    // Their readers keep the bytes that roundTrip keeps, which must outlive
+    // the pool.
+    CsvBlockPool(unsigned workers, const CheckOptions& options, const CsvOptions& csv,
+                 const textio::Cp932RoundTrip& roundTrip, bool summary,
                  const std::function<void()>& beforeEachBlock = {});
     CsvBlockPool(const CsvBlockPool&) = delete;
     CsvBlockPool& operator=(const CsvBlockPool&) = delete;
@@ -73,9 +76,10 @@ private:
     struct Worker;
     struct Task;
     void work(Worker& worker) noexcept;
-    static CsvBlockOutput check(Worker& worker, Task& task) noexcept;
+    CsvBlockOutput check(Worker& worker, Task& task) const noexcept;
     void stop();
 
+    const textio::Cp932RoundTrip& roundTrip_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::mutex mutex_;                            // guards what follows
     std::condition_variable queued_;              // for the workers

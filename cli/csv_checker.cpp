@@ -13,6 +13,9 @@ namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kFlushAt = std::size_t{1} << 19;
+// Room for what follows a record's fields: its answer, the digits and the
+// line end.
+constexpr std::size_t kLongestTail = 64;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::string utf8(std::u16string_view text) {
@@ -98,15 +101,34 @@ void CsvChecker::endInput() {
     longer_ = {};
 }
 
-void CsvChecker::record(const textio::CsvRecordPart& part) {
+void CsvChecker::record(const textio::CsvRecordPart& given) {
     // The record goes out whole, then the messages about it: where memory
     // runs out in between, no message names a record that is not written.
     const bool header = awaitingHeader_;
+    // Bytes kept in the output's encoding are copied as they are; any
+    // other record is read as text.
+    const bool copied = given.kept && !header && given.firstPart && given.lastPart && summary_ == nullptr &&
+                        given.fieldCount() > 0 && form_.delimiter < 0x40 &&
+                        (given.keptEncoding == textio::LineEncoding::Utf8) == utf8Out_;
+    textio::CsvRecordPart decoded;
+    if (given.kept && !copied) {
+        decodedText_.clear();
+        decodedEnds_.clear();
+        textio::decodeKeptFields(given.keptBytes, given.ends, given.keptEncoding, codec_, decodedText_,
+                                 decodedEnds_);
+        decoded = given;
+        decoded.kept = false;
+        decoded.text = decodedText_;
+        decoded.ends = decodedEnds_;
+    }
+    const textio::CsvRecordPart& part = given.kept && !copied ? decoded : given;
     const std::size_t before = out_.size();
     saidCount_ = 0;
     try {
         if (header) {
             readHeader(part);
+        } else if (copied) {
+            copyWhole(part);
         } else if (part.firstPart && part.lastPart) {
             writeWhole(part);
         } else {
@@ -267,6 +289,53 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     }
     padToHeader(part.fieldCount());
     writeRow(part.firstLine);
+    if (answers_.size() == 1) {
+        writeTail(answers_.front(), true);
+    } else {
+        writeTailOfSeveral(part.firstLine);
+    }
+}
+
+// A record whose bytes are already in the output's encoding: only the
+// checked field is read as text; the fields are copied, quoted where they
+// need it.  The delimiter, quote and line ends are ASCII bytes, which are
+// never part of a longer character in the bytes kept.
+void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
+    answers_.clear();
+    if (part.unclosedQuoteLine) {
+        say(*part.unclosedQuoteLine, kUnclosedQuote);
+        answers_.emplace_back();
+    } else if (columns_.index >= part.fieldCount()) {
+        say(part.firstLine, "no field " + utf8(columnName_));
+        answers_.emplace_back();
+    } else {
+        checkedText_.clear();
+        textio::decodeKeptFields(part.keptField(columns_.index), {}, part.keptEncoding, codec_, checkedText_,
+                                 decodedEnds_);
+        checkField(checkedText_, part.firstLine);
+    }
+    countAnswers();
+    if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
+    const char delimiter = static_cast<char>(form_.delimiter);
+    const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
+    out_.reserve(out_.size() + part.keptBytes.size() + width + kLongestTail);
+    // Most records have no field that needs quotes: asked once.
+    const bool quotesAny = needsCsvQuotes(part.keptBytes, delimiter);
+    for (std::size_t i = 0; i < part.fieldCount(); ++i) {
+        const std::string_view field = part.keptField(i);
+        if (i > 0) out_.push_back(delimiter);
+        if (!quotesAny || !needsCsvQuotes(field, delimiter)) {
+            out_.append(field);
+            continue;
+        }
+        out_.push_back('"');
+        for (const char c : field) {
+            if (c == '"') out_.push_back('"');
+            out_.push_back(c);
+        }
+        out_.push_back('"');
+    }
+    if (width > part.fieldCount()) out_.append(width - part.fieldCount(), delimiter);
     if (answers_.size() == 1) {
         writeTail(answers_.front(), true);
     } else {

@@ -83,7 +83,7 @@ public:
     // which placed the field so.
     void continueInput(std::string_view name, CsvColumns columns);
     CsvColumns columns() const { return columns_; }
-    void record(const textio::CsvRecordPart& part) override;
+    void record(const textio::CsvRecordPart& given) override;
     // The records longer than the header that were checked since the last
     // call; those that another checker saw of the same input.
     LongerRecords takeLongerRecords() { return std::exchange(longer_, {}); }
@@ -104,6 +104,7 @@ private:
     std::optional<classify::Code> check(std::u16string_view field, std::size_t line);
     void countAnswers();
     void writeWhole(const textio::CsvRecordPart& part);
+    void copyWhole(const textio::CsvRecordPart& part);
     void writeEmptyLine(std::size_t line);
     void padToHeader(std::size_t fields);
     void writePart(const textio::CsvRecordPart& part);
@@ -141,6 +142,10 @@ private:
     std::size_t fieldsWritten_ = 0;  // of a record written in parts
     std::u16string row_;             // code page 932: the record's fields as CSV text
     std::u16string read_;            // the field as the lenient reading gives it
+    // A record kept as bytes, read as text; the checked field of one copied.
+    std::u16string decodedText_;
+    std::vector<std::size_t> decodedEnds_;
+    std::u16string checkedText_;
     // The answers of the field checked, one for each number it holds, and
     // under --lenient what goes into the column "number"; with several,
     // separator_ stands between them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 
@@ -22,6 +23,27 @@ bool needsCsvQuotes(std::u16string_view field, char16_t delimiter) {
     return std::any_of(field.begin(), field.end(), [delimiter](char16_t c) {
         return c <= u';' && (c == delimiter || c == u'"' || c == u'\r' || c == u'\n');
     });
+}
+
+bool needsCsvQuotes(std::string_view bytes, char delimiter) {
+    // Eight bytes at a time, since every field of a record copied as bytes
+    // is asked: a byte equal to one of the four leaves a zero byte in the
+    // word xor'ed with it, which (x - 0x01..) & ~x & 0x80.. shows.
+    const auto everyByte = [](unsigned char b) { return std::uint64_t{b} * 0x0101010101010101U; };
+    const std::uint64_t delimiters = everyByte(static_cast<unsigned char>(delimiter));
+    const auto hasZeroByte = [](std::uint64_t x) {
+        return ((x - 0x0101010101010101U) & ~x & 0x8080808080808080U) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (hasZeroByte(word ^ delimiters) || hasZeroByte(word ^ everyByte('"')) ||
+            hasZeroByte(word ^ everyByte('\r')) || hasZeroByte(word ^ everyByte('\n')))
+            return true;
+    }
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                       [delimiter](char c) { return c == delimiter || c == '"' || c == '\r' || c == '\n'; });
 }
 
 std::u16string csvField(std::u16string_view field, char16_t delimiter) {

@@ -48,6 +48,9 @@ public:
 // Whether a CSV field needs quotes: it holds the delimiter, a quote or a
 // line end.
 bool needsCsvQuotes(std::u16string_view field, char16_t delimiter = u',');
+// The same of a field's bytes in code page 932 or UTF-8, in which none of the
+// four is ever part of a longer character.
+bool needsCsvQuotes(std::string_view bytes, char delimiter);
 // A CSV field: quoted, with its quotes doubled, where it needs quotes.
 std::u16string csvField(std::u16string_view field, char16_t delimiter = u',');
 // An answer as the records show it: its caption, or "エラー" for none; the

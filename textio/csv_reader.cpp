@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/ascii.h"
+#include "textio/unicode_forms.h"
+
 namespace numvora::textio {
 namespace {
 
@@ -42,12 +45,66 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
         delimiter_ = givenDelimiter_.value_or(defaultDelimiter(lines_.encoding()));
         delimiterKnown_ = true;
     }
-    if (text.isAscii()) {
-        parse(text.ascii());
+    if (state_ == State::StartRecord) keeping_ = lines_.keepsBytes();
+    if (text.kept() && delimiter_ >= 0x40) {
+        // Such a delimiter may be the second byte of a code page 932
+        // character: the line is split as text.
+        stopKeeping();
+        decoded_.clear();
+        std::vector<std::size_t> unused;
+        decodeKeptFields(text.bytes(), {}, keptEncoding(), lines_.codec(), decoded_, unused);
+        parse(std::u16string_view(decoded_));
+    } else if (text.isAscii() || text.kept()) {
+        if (text.kept() && !keeping_) {
+            decoded_.clear();
+            std::vector<std::size_t> unused;
+            decodeKeptFields(text.bytes(), {}, keptEncoding(), lines_.codec(), decoded_, unused);
+            parse(std::u16string_view(decoded_));
+        } else {
+            parse(text.bytes());
+        }
     } else {
+        stopKeeping();
         parse(text.decoded());
     }
-    if (state_ != State::StartRecord && text_.size() > recordLimit_) emitPart(false, std::nullopt);
+    if (state_ == State::StartRecord) return;
+    if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
+    if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
+}
+
+LineEncoding CsvReader::keptEncoding() const {
+    return lines_.encoding() == LineChunkReader::Encoding::Utf8 ? LineEncoding::Utf8 : LineEncoding::Cp932;
+}
+
+// The record goes on as text: what it holds so far is decoded.
+void CsvReader::stopKeeping() {
+    if (!keeping_) return;
+    keeping_ = false;
+    text_.clear();
+    keptEnds_.clear();
+    decodeKeptFields(bytes_, ends_, keptEncoding(), lines_.codec(), text_, keptEnds_);
+    ends_.swap(keptEnds_);
+    bytes_.clear();
+}
+
+void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
+                      Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds) {
+    const auto decode = [&](std::string_view field) {
+        if (isAscii(field)) {
+            text.append(field.begin(), field.end());
+        } else if (encoding == LineEncoding::Utf8) {
+            appendUtf8AsUtf16(field, text);
+        } else {
+            codec.decode(field, text);
+        }
+    };
+    std::size_t start = 0;
+    for (const std::size_t end : ends) {
+        decode(bytes.substr(start, end - start));
+        textEnds.push_back(text.size());
+        start = end;
+    }
+    decode(bytes.substr(start));
 }
 
 template <class Char>
@@ -97,7 +154,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
             }
             case State::QuoteInQuoted:
                 if (c == kQuote) {  // a doubled quote
-                    text_.push_back(kQuote);
+                    appendAscii("\"");
                     state_ = State::InQuoted;
                     ++i;
                 } else if (c == delimiter_) {
@@ -117,6 +174,8 @@ template <class Char>
 void CsvReader::appendText(std::basic_string_view<Char> text) {
     if constexpr (sizeof(Char) == 2) {
         text_.append(text);
+    } else if (keeping_) {
+        bytes_.append(text);
     } else {
         const std::size_t at = text_.size();
         text_.resize(at + text.size());
@@ -124,19 +183,23 @@ void CsvReader::appendText(std::basic_string_view<Char> text) {
     }
 }
 
+void CsvReader::appendAscii(std::string_view ascii) { appendText(ascii); }
+
 void CsvReader::lineEnded(LineEnd end) {
     if (end == LineEnd::LfAfterCr) {  // the CR was told, and counted, already
-        if (state_ == State::InQuoted) text_.push_back(u'\n');
+        if (state_ == State::InQuoted) appendAscii("\n");
         return;
     }
     switch (state_) {
         case State::StartRecord:  // an empty line
+            keeping_ = lines_.keepsBytes();
             startRecord();
             endRecord();
             break;
         case State::InQuoted:
-            text_.append(end == LineEnd::Lf ? u"\n" : end == LineEnd::Cr ? u"\r" : u"\r\n");
-            if (text_.size() > recordLimit_) emitPart(false, std::nullopt);
+            appendAscii(end == LineEnd::Lf ? "\n" : end == LineEnd::Cr ? "\r" : "\r\n");
+            if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
+            if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
             break;
         case State::StartField:
         case State::InField:
@@ -171,6 +234,8 @@ void CsvReader::abandon() {
     }
     state_ = State::StartRecord;
     text_.clear();
+    bytes_.clear();
+    keeping_ = lines_.keepsBytes();
     ends_.clear();
 }
 
@@ -179,6 +244,7 @@ void CsvReader::startRecord() {
     inParts_ = false;
     continuesField_ = false;
     text_.clear();
+    bytes_.clear();
     ends_.clear();
 }
 
@@ -190,9 +256,15 @@ void CsvReader::endRecord(std::optional<std::size_t> unclosedQuoteLine) {
 // Hands on what is held of the record.  A part that is not the last holds
 // the field being read too, which goes on in the next part.
 void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine) {
-    if (!last) ends_.push_back(text_.size());
+    if (!last) ends_.push_back(text_.size());  // a part that is not the last is never kept
     CsvRecordPart part;
-    part.text = text_;
+    if (keeping_) {
+        part.kept = true;
+        part.keptBytes = bytes_;
+        part.keptEncoding = keptEncoding();
+    } else {
+        part.text = text_;
+    }
     part.ends = ends_;
     part.firstPart = !inParts_;
     part.lastPart = last;
@@ -204,6 +276,7 @@ void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine
     inParts_ = !last;
     continuesField_ = !last;
     text_.clear();
+    bytes_.clear();
     ends_.clear();
 }
 

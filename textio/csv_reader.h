@@ -21,14 +21,20 @@ namespace numvora::textio {
 // One record, or a part of one that is too long to be held: a record whose
 // fields hold more than the reader's limit of UTF-16 code units is handed on
 // in parts as it is read, so that memory stays bounded.
+//
+// A record read from kept lines only (LineText::keptBytes, ASCII) holds its
+// fields' bytes instead, in the input's encoding: keptBytes, ends in bytes.
 struct CsvRecordPart {
     std::u16string_view text;           // the part's fields, one after another
-    std::span<const std::size_t> ends;  // where each field ends in text
-    bool firstPart = true;              // the record starts with this part
-    bool lastPart = true;               // the record ends with this part
-    bool continuesField = false;        // its first field goes on from the part before
-    bool fieldGoesOn = false;           // its last field goes on in the next part
-    std::size_t firstLine = 0;          // the record's first line, from 1
+    std::span<const std::size_t> ends;  // where each field ends in text (or keptBytes)
+    bool kept = false;                  // the fields are keptBytes, not text
+    std::string_view keptBytes;
+    LineEncoding keptEncoding = LineEncoding::Utf8;
+    bool firstPart = true;        // the record starts with this part
+    bool lastPart = true;         // the record ends with this part
+    bool continuesField = false;  // its first field goes on from the part before
+    bool fieldGoesOn = false;     // its last field goes on in the next part
+    std::size_t firstLine = 0;    // the record's first line, from 1
     // The input ended inside a quoted field, opened on this line.
     std::optional<std::size_t> unclosedQuoteLine;
 
@@ -37,7 +43,16 @@ struct CsvRecordPart {
         const std::size_t start = i == 0 ? 0 : ends[i - 1];
         return text.substr(start, ends[i] - start);
     }
+    std::string_view keptField(std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return keptBytes.substr(start, ends[i] - start);
+    }
 };
+
+// Appends the text of fields kept as bytes (each ending at one of ends, then
+// what follows the last) to text, and where each ends to textEnds.
+void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
+                      Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds);
 
 class CsvRecordSink {
 public:
@@ -77,8 +92,11 @@ private:
     void parse(std::basic_string_view<Char> text);
     template <class Char>
     void appendText(std::basic_string_view<Char> text);
+    void appendAscii(std::string_view ascii);
     void startRecord();
-    void endField() { ends_.push_back(text_.size()); }
+    void endField() { ends_.push_back(keeping_ ? bytes_.size() : text_.size()); }
+    void stopKeeping();
+    LineEncoding keptEncoding() const;
     void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
     void emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine);
 
@@ -90,7 +108,11 @@ private:
     std::size_t recordLimit_;
     State state_ = State::StartRecord;
     std::u16string text_;
+    std::string bytes_;     // the record's fields while it is kept as bytes
+    bool keeping_ = false;  // the record so far is kept lines only
     std::vector<std::size_t> ends_;
+    std::u16string decoded_;             // a kept line that must be read as text
+    std::vector<std::size_t> keptEnds_;  // while stopping keeping
     std::size_t linesEnded_ = 0;
     std::size_t firstLine_ = 0;
     std::size_t quoteLine_ = 0;    // where the quoted field being read opened

@@ -111,6 +111,19 @@ InputJudgement judgeFirstLine(std::string_view line, char before, bool cutOff) {
     return {LineEncoding::Utf8, leaningOf(text)};
 }
 
+std::optional<LineEncoding> readingToldByBytes(std::string_view line, InputJudgement input,
+                                               LineSwitch allowed) {
+    if (allowed == LineSwitch::Never) return input.encoding;
+    if (isWellFormedUtf8(line, false)) {
+        if (allowed == LineSwitch::WhenInvalidOrImplausible && onlyHalfWidthBytes(line)) return std::nullopt;
+        return input.encoding == LineEncoding::Cp932 && allowed == LineSwitch::WhenInvalid
+                   ? LineEncoding::Cp932
+                   : LineEncoding::Utf8;
+    }
+    if (input.encoding == LineEncoding::Cp932) return LineEncoding::Cp932;
+    return std::nullopt;
+}
+
 LineEncoding decodeLine(std::string_view line, InputJudgement input, LineSwitch allowed, Cp932Codec& codec,
                         std::u16string& out) {
     const std::size_t start = out.size();
@@ -122,21 +135,18 @@ LineEncoding decodeLine(std::string_view line, InputJudgement input, LineSwitch 
         appendUtf8AsUtf16(line, out);
         return LineEncoding::Utf8;
     };
-    if (allowed == LineSwitch::Never) return input.encoding == LineEncoding::Utf8 ? asUtf8() : asCp932();
-    if (isWellFormedUtf8(line, false)) {
-        const bool weigh = allowed == LineSwitch::WhenInvalidOrImplausible && onlyHalfWidthBytes(line);
-        if (!weigh)
-            return input.encoding == LineEncoding::Cp932 && allowed == LineSwitch::WhenInvalid ? asCp932()
-                                                                                               : asUtf8();
+    if (const std::optional<LineEncoding> told = readingToldByBytes(line, input, allowed))
+        return *told == LineEncoding::Utf8 ? asUtf8() : asCp932();
+    if (isWellFormedUtf8(line, false)) {  // valid in both, and only half-width bytes: weighed
         asUtf8();
         if (readsAsUtf8(std::u16string_view(out).substr(start), input.leaning)) return LineEncoding::Utf8;
         out.resize(start);
         return asCp932();
     }
-    if (input.encoding == LineEncoding::Cp932) return asCp932();
-    // Code page 932 where its published table reads the line whole (code
-    // page 932 itself holds no U+FFFD); the bytes only Windows maps are
-    // broken UTF-8 far more often than text.
+    // A line of a UTF-8 input invalid in UTF-8: code page 932 where its
+    // published table reads the line whole (code page 932 itself holds no
+    // U+FFFD); the bytes only Windows maps are broken UTF-8 far more often
+    // than text.
     asCp932();
     const std::u16string_view read = std::u16string_view(out).substr(start);
     if (std::ranges::none_of(read, [](char16_t c) { return c == u'\uFFFD' || isWindowsOnlyCharacter(c); }))

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,12 @@ struct OtherReadings {
         lines += later.lines;
     }
 };
+
+// The encoding a whole line that holds a non-ASCII byte is read in where its
+// bytes tell it without decoding (decodeLine reads it so); nothing where its
+// reading must be weighed.
+std::optional<LineEncoding> readingToldByBytes(std::string_view line, InputJudgement input,
+                                               LineSwitch allowed);
 
 // Appends the text of a whole line that holds a non-ASCII byte, of an input
 // read so, and returns the encoding it was read in.  A line invalid in both

@@ -276,8 +276,14 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
         sink.line(LineText(bytes), part);
         return;
     }
-    decoded_.clear();
     const LineEncoding encoding = encoding_ == Encoding::Utf8 ? LineEncoding::Utf8 : LineEncoding::Cp932;
+    if (part == LinePart::Whole && roundTrip_ != nullptr &&
+        readingToldByBytes(bytes, {encoding, leaning_}, lineSwitch_) == encoding &&
+        (encoding == LineEncoding::Utf8 ? isWellFormedUtf8(bytes, false) : roundTrip_->keeps(bytes))) {
+        sink.line(LineText::keptBytes(bytes), part);
+        return;
+    }
+    decoded_.clear();
     if (part == LinePart::Whole) {
         // A line held whole is read as the rule says; the pieces of a line
         // over the limit, in the input's encoding.

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/cp932_round_trip.h"
 #include "textio/line_encoding.h"
 #include "textio/line_ends.h"
 #include "textio/text_codec.h"
@@ -31,13 +32,26 @@ namespace numvora::textio {
 // The text of a line (or of a piece of one) as the reader hands it on: its
 // bytes as read when every one is ASCII, which are the same text in code
 // page 932 and UTF-8 alike and need no widening; otherwise its decoded text.
+//
+// A reader told to keep bytes hands on, in place of the decoded text, the
+// bytes of a line that is read in the input's encoding and that writing in
+// that encoding gives back unchanged (kept()): their text is not needed
+// where they are copied as they are.
 class LineText {
 public:
     explicit LineText(std::string_view asciiBytes) : ascii_(asciiBytes), isAscii_(true) {}
     explicit LineText(std::u16string_view decoded) : decoded_(decoded) {}
+    static LineText keptBytes(std::string_view bytes) {
+        LineText text(bytes);
+        text.isAscii_ = false;
+        text.kept_ = true;
+        return text;
+    }
 
     bool isAscii() const { return isAscii_; }
+    bool kept() const { return kept_; }
     std::string_view ascii() const { return ascii_; }         // when isAscii()
+    std::string_view bytes() const { return ascii_; }         // when isAscii() or kept()
     std::u16string_view decoded() const { return decoded_; }  // when !isAscii()
     // The length in UTF-16 code units.
     std::size_t size() const { return isAscii_ ? ascii_.size() : decoded_.size(); }
@@ -49,6 +63,7 @@ private:
     std::string_view ascii_;
     std::u16string_view decoded_;
     bool isAscii_ = false;
+    bool kept_ = false;
 };
 
 // Which part of a line a hand-off is.
@@ -148,6 +163,13 @@ public:
     static std::size_t firstNonAscii(std::string_view bytes);
     // The sink is told how each line ended (LineSink::lineEnded).
     void reportLineEnds() { reportLineEnds_ = true; }
+    // Whole lines read in the input's encoding (code page 932 or UTF-8)
+    // whose bytes come back unchanged when written in it go to the sink as
+    // LineText::keptBytes, undecoded; the round trip of code page 932 is
+    // roundTrip's.
+    void keepBytes(const Cp932RoundTrip& roundTrip) { roundTrip_ = &roundTrip; }
+    bool keepsBytes() const { return roundTrip_ != nullptr; }
+    Cp932Codec& codec() const { return codec_; }
     // The input's encoding, once its first bytes have decided it.
     Encoding encoding() const { return encoding_; }
     Reading reading() const { return {encoding_, leaning_, lineSwitch_}; }
@@ -202,8 +224,9 @@ private:
     bool crEnded_ = false;        // the last piece ended in CR: an LF next belongs to it
     bool overLimit_ = false;      // the unended line is being handed on in pieces
     bool reportLineEnds_ = false;
-    std::u16string units_;    // UTF-16: the text of the current piece
-    std::u16string decoded_;  // a line that is not plain ASCII, being handed on
+    const Cp932RoundTrip* roundTrip_ = nullptr;  // where bytes are kept
+    std::u16string units_;                       // UTF-16: the text of the current piece
+    std::u16string decoded_;                     // a line that is not plain ASCII, being handed on
 };
 
 // A file that cannot be opened or read; what() is a plain reason.

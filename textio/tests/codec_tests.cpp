@@ -3,6 +3,7 @@
 #include <string>
 
 #include "classify/captions.h"
+#include "textio/cp932_round_trip.h"
 #include "textio/text_codec.h"
 
 namespace numvora::textio {
@@ -144,6 +145,30 @@ TEST(Cp932Codec, ReportsTheFirstCharacterItCannotHold) {
         EXPECT_EQ(failure->position, c.position);
         EXPECT_EQ(failure->character, c.character);
     }
+}
+
+// Bytes that decoding and encoding give back as they were, and those they
+// do not: the second code of a character that has two, a pair that is no
+// character, a lead byte cut off.
+TEST(Cp932RoundTrip, KeepsOnlyBytesThatComeBackUnchanged) {
+    const auto codec = makeCp932Codec();
+    const Cp932RoundTrip roundTrip(*codec);
+    const struct {
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {"", true},
+        {"tel,090", true},
+        {"\x82\xA0\x8C\x67\xB1\xDD", true},  // あ携, half-width katakana
+        {"\x81\x60\x81\xE0\x87\x40", true},  // ～, ≒ in its first code, ①
+        {"\x80\xA0\xFD", true},              // the bytes only Windows maps
+        {"\x87\x90", false},                 // ≒ in the NEC row, written 81 E0
+        {"\xED\x40", false},                 // NEC-selected, written in the IBM rows
+        {"\x85\x40", false},                 // no character
+        {"a\x95", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roundTrip.keeps(c.bytes), c.kept) << testing::PrintToString(c.bytes);
 }
 
 TEST(Cp932Codec, EveryCaptionSurvivesARoundTrip) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "textio/cp932_round_trip.h"
 #include "textio/csv_reader.h"
 #include "textio/line_reader.h"
 #include "textio/unicode_forms.h"
@@ -31,9 +34,21 @@ void PrintTo(const Record& r, std::ostream* os) {
     if (r.unclosedQuoteLine) *os << " unclosed at " << *r.unclosedQuoteLine;
 }
 
-// The records handed on, a record in parts put together again.
+// The records handed on, a record in parts put together again; one kept
+// as bytes is read as text.
 struct Collected final : CsvRecordSink {
-    void record(const CsvRecordPart& part) override {
+    explicit Collected(Cp932Codec& codec) : codec(codec) {}
+    void record(const CsvRecordPart& given) override {
+        CsvRecordPart part = given;
+        std::u16string text;
+        std::vector<std::size_t> ends;
+        if (given.kept) {
+            EXPECT_TRUE(given.firstPart && given.lastPart) << "a record in parts is kept";
+            ++keptRecords;
+            decodeKeptFields(given.keptBytes, given.ends, given.keptEncoding, codec, text, ends);
+            part.text = text;
+            part.ends = ends;
+        }
         if (part.firstPart) {
             current = Record{{}, part.firstLine, std::nullopt, 0};
             goesOn = false;
@@ -54,18 +69,27 @@ struct Collected final : CsvRecordSink {
             records.push_back(current);
         }
     }
+    Cp932Codec& codec;
     std::vector<Record> records;
+    int keptRecords = 0;
     Record current;
     bool goesOn = false;
     std::size_t largestPart = 0;
 };
 
+// How the lines reach the reader: all as text, or those that can be as the
+// bytes read (LineChunkReader::keepBytes).
+enum class Lines { Decoded, Kept };
+constexpr Lines kBothWays[] = {Lines::Decoded, Lines::Kept};
+
 Collected readCsv(std::string_view bytes, std::size_t pieceSize, std::optional<char16_t> delimiter = {},
-                  std::size_t limit = 32767) {
-    auto codec = makeCp932Codec();
+                  std::size_t limit = 32767, Lines way = Lines::Decoded) {
+    static const std::unique_ptr<Cp932Codec> codec = makeCp932Codec();
+    static const Cp932RoundTrip roundTrip(*codec);
     LineChunkReader lines(*codec, limit);
     lines.reportLineEnds();
-    Collected collected;
+    if (way == Lines::Kept) lines.keepBytes(roundTrip);
+    Collected collected(*codec);
     CsvReader reader(lines, delimiter, collected, limit);
     for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
         lines.feed(bytes.substr(at, pieceSize), reader);
@@ -107,13 +131,41 @@ TEST(CsvReader, ReadsFieldsAsPythonsCsvModuleDoesInPiecesOfAnySize) {
         {"\xEF\xBB\xBF\xE9\x9B\xBB\xE8\xA9\xB1,\"\xE4\xBD\x8F\n\xE6\x89\x80\"", {{{u"電話", u"住\n所"}, 1}}},
         // UTF-16 with its mark: tab-separated unless told otherwise.
         {utf16le(u"名前\t電話\r\n\"a\tb\"\t090,1\r\n"), {{{u"名前", u"電話"}, 1}, {{u"a\tb", u"090,1"}, 2}}},
+        // A record of kept lines and lines read as text (≒ in its second
+        // code, which writing does not give back; a UTF-8 line in code page
+        // 932; a byte that is no character), either way round.
+        {"\x95\x5C,\"\x87\x90\n\x95\x5C\"\n\"\x95\x5C\n\x87\x90\",\x85\x40\n",
+         {{{u"表", u"≒\n表"}, 1}, {{u"表\n≒", u"\uFFFD@"}, 3}}},
+        {"\x95\x5C,\"\x95\x5C\n\xE6\x89\x80\"\n\"\xE6\x89\x80\n\x95\x5C\"\n",
+         {{{u"表", u"表\n所"}, 1}, {{u"所\n表"}, 3}}},
+        {"\xE6\x89\x80,\"\xE6\x89\x80\n\x95\x5C\"\n\"\x95\x5C\n\xE6\x89\x80\"\n",
+         {{{u"所", u"所\n表"}, 1}, {{u"表\n所"}, 3}}},
     };
     for (const auto& c : cases) {
-        for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
-            EXPECT_EQ(readCsv(c.bytes, piece).records, c.records)
-                << testing::PrintToString(c.bytes) << " piece " << piece;
+        for (const Lines way : kBothWays) {
+            for (std::size_t piece = 1; piece <= c.bytes.size(); ++piece) {
+                EXPECT_EQ(readCsv(c.bytes, piece, std::nullopt, 32767, way).records, c.records)
+                    << testing::PrintToString(c.bytes) << " piece " << piece << " kept "
+                    << (way == Lines::Kept);
+            }
         }
     }
+}
+
+// Kept lines reach the records as their bytes: a record of them is kept
+// whole, one with a line read as text is text.
+TEST(CsvReader, KeepsTheBytesOfRecordsOfKeptLines) {
+    const std::string cp932 = "\x95\x5C,\"\x83\x5C\"\r\n\x87\x90\r\nab\r\n";
+    EXPECT_EQ(readCsv(cp932, 64, std::nullopt, 32767, Lines::Kept).keptRecords, 2);
+    EXPECT_EQ(readCsv(cp932, 64).keptRecords, 0);
+    EXPECT_EQ(
+        readCsv("\xEF\xBB\xBF\xE6\x89\x80,M\xC3\xBCller\n", 64, std::nullopt, 32767, Lines::Kept).keptRecords,
+        1);
+    // A delimiter that can be the second byte of a code page 932
+    // character (| in −, 81 7C) splits the text, not the bytes.
+    const Collected bar = readCsv("\x81\x7C|a\r\n", 64, u'|', 32767, Lines::Kept);
+    EXPECT_EQ(bar.records, (std::vector<Record>{{{u"－", u"a"}, 1}}));
+    EXPECT_EQ(bar.keptRecords, 0);
 }
 
 TEST(CsvReader, TakesTheDelimiterItIsGiven) {
@@ -135,8 +187,11 @@ TEST(CsvReader, HandsOnARecordOverTheLimitInBoundedParts) {
     for (int i = 0; i < 300; ++i) quotedLines += "l\r\n";
     quotedLines += "\"";
     for (const std::string& record : {longField, manyFields, quotedLines, "\"q" + longField + "\"\"\""}) {
-        for (const std::size_t piece : {7, 64, 4096}) {
-            const Collected c = readCsv("a,b\r\n" + record + ",z\r\nc,d\r\n", piece, std::nullopt, 100);
+        for (const auto& [piece, way] : {std::pair{std::size_t{7}, Lines::Decoded},
+                                         {std::size_t{64}, Lines::Kept},
+                                         {std::size_t{4096}, Lines::Decoded},
+                                         {std::size_t{4096}, Lines::Kept}}) {
+            const Collected c = readCsv("a,b\r\n" + record + ",z\r\nc,d\r\n", piece, std::nullopt, 100, way);
             ASSERT_EQ(c.records.size(), 3u);
             EXPECT_EQ(c.records[0], (Record{{u"a", u"b"}, 1}));
             EXPECT_GT(c.records[1].parts, 1);
