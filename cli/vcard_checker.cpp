@@ -60,7 +60,7 @@ void VcardChecker::check(std::string_view name, textio::HeadKeepingSource& sourc
 std::optional<classify::Code> VcardChecker::checkNumber(std::string_view name,
                                                         const textio::VcardTelephone& tel) {
     if (tel.number.size() > classify::kMaxCheckedLength) {
-        diagnostics_.reportAtLine(name, tel.line, "number too long to check (over 32767 characters)");
+        diagnostics_.reportAtLine(name, tel.line, classify::overMaxCheckedLength("number too long to check"));
         return std::nullopt;
     }
     classify::readWrittenNumber(tel.number, read_);
