@@ -17,8 +17,8 @@
 #include "cli/program_name.h"
 #include "cli/record_writer.h"
 #include "numvora_version.h"
-#include "textio/describe.h"
 #include "textio/line_reader.h"
+#include "textio/message_words.h"
 
 namespace numvora::cli {
 namespace {

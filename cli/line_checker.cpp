@@ -7,7 +7,7 @@
 
 #include "classify/written_number.h"
 #include "cli/program_name.h"
-#include "textio/describe.h"
+#include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::cli {
