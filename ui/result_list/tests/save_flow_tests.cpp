@@ -169,7 +169,7 @@ TEST_F(SaveFlowTest, OverwriteNoShowsTheDialogAgainAndYesOverwrites) {
         .thenChoose(inProgram("report"))
         .thenAnswer(true);
     EXPECT_TRUE(run());
-    EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog, YesNo}));
+    ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog, YesNo}));
     const PromptRecord& question = prompts.records()[2];
     EXPECT_EQ(question.title, QStringLiteral("上書き確認"));
     EXPECT_EQ(question.text, QDir::toNativeSeparators(inProgram("report")) +
