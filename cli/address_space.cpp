@@ -27,7 +27,7 @@ unsigned checkThreadsWithin(unsigned wanted) {
 #ifndef _WIN32
     const rlim_t limit = addressSpaceLimit();
     if (limit == 0) return wanted;
-    constexpr rlim_t kMiB = 1024 * 1024;
+    constexpr rlim_t kMiB = rlim_t{1024} * 1024;
     // The program, its libraries and ICU's data, checking alone; then each
     // checking thread (and, with the first, the one that reads): a stack,
     // blocks in flight and their output.

@@ -56,7 +56,7 @@ public:
     void flushAfterFailure() noexcept;
 
 private:
-    void checkSource(const std::string& name, textio::ByteSource& source,
+    void checkSource(const std::string& name, textio::ByteSource& input,
                      const std::optional<textio::FileIdentity>& identity);
     void readCsv(const std::string& name, textio::ByteSource& source);
     void readCsvRecords(const std::string& name, textio::ByteSource& source);

@@ -409,7 +409,7 @@ TEST_F(CommandProcess, EveryLimitAboveTheLowestThatWorksWorksInEveryMode) {
         {"--column", {"--column", "tel", "records.csv"}},
         {"--summary", {"--summary", "lines.txt"}},
     };
-    constexpr rlim_t kUnlimitedKb = 16 * 1024 * 1024;
+    constexpr rlim_t kUnlimitedKb = rlim_t{16} * 1024 * 1024;
     for (const auto& mode : modes) {
         ASSERT_EQ(runUnderAddressLimit(folder_, mode.args, kUnlimitedKb), 1) << mode.name;
         const std::string expected = fileBytes(folder_ / "out.txt");

@@ -449,7 +449,7 @@ ListFile makeList(ListKind kind, std::size_t records, std::mt19937& random) {
                 const std::u16string name = form == 0   ? pick(kGivenNames)
                                             : form == 1 ? pick(kFamilyNames)
                                                         : pick(kFamilyNames) + u" " + pick(kGivenNames);
-                add(name + u"," + phone + u"," + pick(kMemos), true);
+                add(std::u16string(name).append(u",").append(phone).append(u",").append(pick(kMemos)), true);
                 break;
             }
             case ListKind::Furigana:
