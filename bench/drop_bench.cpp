@@ -37,7 +37,7 @@
 #include <psapi.h>
 #endif
 
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 #include "textio/text_codec.h"
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"

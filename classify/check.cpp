@@ -1,6 +1,7 @@
 #include "classify/check.h"
 
 #include <array>
+#include <string>
 
 #include "classify/digits.h"
 #include "classify/prefix_lookup.h"
@@ -17,7 +18,21 @@ constexpr int positionValue(char16_t c) { return isDigit(c) ? digitValue(c) : 0;
 
 }  // namespace
 
-TextTooLong::TextTooLong() : std::length_error("text longer than 32767 characters") {}
+TextTooLong::TextTooLong() : std::length_error(longerThanMaxCheckedLength("text")) {}
+
+std::string overMaxCheckedLength(std::string_view subject) {
+    return std::string(subject)
+        .append(" (over ")
+        .append(std::to_string(kMaxCheckedLength))
+        .append(" characters)");
+}
+
+std::string longerThanMaxCheckedLength(std::string_view subject) {
+    return std::string(subject)
+        .append(" longer than ")
+        .append(std::to_string(kMaxCheckedLength))
+        .append(" characters");
+}
 
 std::u16string_view inputErrorMessage(InputError error) {
     switch (error) {

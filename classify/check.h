@@ -32,14 +32,20 @@ std::u16string_view inputErrorMessage(InputError error);
 // The only input error still reported during a batch check.
 constexpr bool reportedInBatch(InputError error) { return error == InputError::BadSecondDigit; }
 
-// A text longer than 32767 code units cannot be checked; Check passes this to
-// its caller, which decides what becomes of it.
+inline constexpr std::size_t kMaxCheckedLength = 32767;
+
+// A text longer than kMaxCheckedLength code units cannot be checked; Check
+// passes this to its caller, which decides what becomes of it.
 class TextTooLong : public std::length_error {
 public:
     TextTooLong();
 };
 
-inline constexpr std::size_t kMaxCheckedLength = 32767;
+// The messages that name the limit, each built from kMaxCheckedLength:
+// "<subject> (over 32767 characters)" and "<subject> longer than 32767
+// characters".
+std::string overMaxCheckedLength(std::string_view subject);
+std::string longerThanMaxCheckedLength(std::string_view subject);
 
 struct Outcome {
     InputError error = InputError::None;

@@ -17,8 +17,8 @@
 #include "cli/record_writer.h"
 #include "cli/usable_cores.h"
 #include "numvora_version.h"
-#include "textio/describe.h"
 #include "textio/line_reader.h"
+#include "textio/message_words.h"
 
 namespace numvora::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/answer_summary.h"
-#include "cli/check_command.h"
+#include "cli/command_streams.h"
 #include "cli/csv_block_pool.h"
 #include "cli/csv_checker.h"
 #include "cli/line_block_pool.h"

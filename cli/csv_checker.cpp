@@ -6,7 +6,7 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "classify/written_number.h"
-#include "textio/describe.h"
+#include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::cli {

@@ -17,7 +17,7 @@
 #include "cli/answer_summary.h"
 #include "cli/line_checker.h"
 #include "textio/csv_reader.h"
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {

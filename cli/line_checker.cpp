@@ -7,14 +7,13 @@
 
 #include "classify/written_number.h"
 #include "cli/program_name.h"
-#include "textio/describe.h"
+#include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kMessagesHandedOnAt = std::size_t{1} << 16;
-constexpr std::string_view kTooLong = "line too long to check (over 32767 characters)";
 
 std::string utf8(std::u16string_view text) {
     std::string out;
@@ -92,7 +91,7 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
     std::optional<classify::Code> answer;
     std::string_view refusal;  // why the line got "エラー"
     if (text.size() > classify::kMaxCheckedLength) {
-        refusal = kTooLong;
+        refusal = tooLong_;
     } else if (const classify::Outcome outcome = classifyLine(text);
                outcome.error == classify::InputError::None) {
         answer = outcome.code;
@@ -139,7 +138,7 @@ void LineChecker::overLimitPiece(const textio::LineText& piece, bool last) {
     inOverLimitLine_ = !last;
     std::optional<char32_t> unwritable;
     if (summary_ == nullptr) unwritable = writer_.writeOverLimitPiece(piece, first, last);
-    if (first) diagnostics_.reportAtLine(inputName_, lineNumber_, kTooLong);
+    if (first) diagnostics_.reportAtLine(inputName_, lineNumber_, tooLong_);
     if (!unwritableSaid_) unwritableSaid_ = reportUnwritable(unwritable);
 }
 

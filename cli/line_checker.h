@@ -98,6 +98,7 @@ private:
     std::u16string widened_;  // an ASCII line in UTF-16, for the lenient reading
     std::u16string read_;     // the line as the lenient reading gives it
     std::array<std::string, 5> messages_;
+    std::string tooLong_ = classify::overMaxCheckedLength("line too long to check");  // its message
     std::string inputName_;
     std::size_t lineNumber_ = 0;
     bool inOverLimitLine_ = false;

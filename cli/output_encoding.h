@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 
 namespace numvora::cli {
 

@@ -9,7 +9,7 @@
 
 #include "classify/check.h"
 #include "classify/result_line.h"
-#include "textio/describe.h"
+#include "textio/message_words.h"
 
 namespace numvora::cli {
 namespace {

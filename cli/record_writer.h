@@ -15,7 +15,7 @@
 #include "classify/result_line.h"
 #include "cli/output_encoding.h"
 #include "textio/line_reader.h"
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {

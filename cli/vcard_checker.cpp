@@ -6,7 +6,7 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "classify/written_number.h"
-#include "textio/describe.h"
+#include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::cli {
@@ -60,7 +60,7 @@ void VcardChecker::check(std::string_view name, textio::HeadKeepingSource& sourc
 std::optional<classify::Code> VcardChecker::checkNumber(std::string_view name,
                                                         const textio::VcardTelephone& tel) {
     if (tel.number.size() > classify::kMaxCheckedLength) {
-        diagnostics_.reportAtLine(name, tel.line, "number too long to check (over 32767 characters)");
+        diagnostics_.reportAtLine(name, tel.line, classify::overMaxCheckedLength("number too long to check"));
         return std::nullopt;
     }
     classify::readWrittenNumber(tel.number, read_);

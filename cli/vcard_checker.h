@@ -11,7 +11,7 @@
 
 #include "cli/answer_summary.h"
 #include "cli/line_checker.h"
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 #include "textio/text_codec.h"
 #include "textio/vcard_reader.h"
 

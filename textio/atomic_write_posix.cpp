@@ -23,7 +23,7 @@
 #include <attr/libattr.h>
 #include <sys/acl.h>
 
-#include "textio/describe.h"
+#include "textio/message_words.h"
 #include "textio/save_names.h"
 #include "textio/save_refusal.h"
 

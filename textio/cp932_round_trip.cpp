@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 
 namespace numvora::textio {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "textio/describe.h"
+#include "textio/message_words.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <span>
 #include <sstream>
 #include <string>
@@ -404,16 +406,75 @@ TEST(CheckCommand, HelpExplainsEveryOptionOnOneScreen) {
     EXPECT_LE(count, 24);
 }
 
-// Every cause of exit status 2 is in the help's list of statuses, the
+// Every cause of exit status 2 ends a run with 2, says why where the
+// messages can be written, and is named in the help's list of statuses: the
 // characters written as "?" and messages that could not be written too.
 TEST(CheckCommand, HelpNamesEveryCauseOfExitStatusTwo) {
     const std::string help = runCommand({"--help"}).out;
     const std::size_t statuses = help.find("Exit status:");
     ASSERT_NE(statuses, std::string::npos) << help;
-    for (const char* cause : {"could not be read", "was the output file", "written as \"?\"",
-                              "messages could not be written", "memory ran out", "arguments"}) {
-        EXPECT_NE(help.find(cause, statuses), std::string::npos) << cause;
+    std::string lines;
+    for (int i = 0; i < 60000; ++i) lines += "09012345678\n";
+    enum class Refusing { Nothing, Records, Messages };
+    const struct {
+        const char* named;  // in the help's list of statuses
+        std::vector<std::string> args;
+        std::string input;
+        Refusing refusing;                         // the stream that takes nothing
+        std::function<void(CommandStreams&)> set;  // what else the run meets
+        const char* said;                          // in the messages, unless they are refused
+    } causes[] = {
+        {"could not be read", {"missing.txt"}, "", Refusing::Nothing, {}, "numvora-check: missing.txt: "},
+        {"was the output file",
+         {},
+         "09012345678\n",
+         Refusing::Nothing,
+         [](CommandStreams& streams) {
+             streams.inIdentity = streams.outputIdentity = textio::FileIdentity{1, 2};
+         },
+         "input file is output file"},
+        {"written as \"?\"",
+         {"--encoding", "cp932"},
+         "\xF0\x9F\x98\x80\n",
+         Refusing::Nothing,
+         {},
+         "U+1F600 cannot be written in code page 932"},
+        {"output or messages could not be written",
+         {},
+         "09012345678\n",
+         Refusing::Records,
+         {},
+         "standard output cannot be written"},
+        // A line too long to check gets "エラー" (status 1) and a message,
+        // which cannot be written.
+        {"messages could not be written", {}, std::string(40000, '1') + "\n", Refusing::Messages, {}, ""},
+        {"memory ran out",
+         {},
+         lines,
+         Refusing::Nothing,
+         [](CommandStreams& streams) {
+             streams.checkThreads = 4;
+             streams.beforeEachBlock = [] { throw std::bad_alloc(); };
+         },
+         "numvora-check: memory exhausted\n"},
+        {"bad arguments", {"--no-such-option"}, "09012345678\n", Refusing::Nothing, {}, "--no-such-option"},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.named);
+        EXPECT_NE(help.find(cause.named, statuses), std::string::npos);
+        testing_support::PiecewiseSource in(cause.input, {1 << 20});
+        std::ostringstream out, err;
+        if (cause.refusing == Refusing::Records) out.setstate(std::ios::badbit);
+        if (cause.refusing == Refusing::Messages) err.setstate(std::ios::badbit);
+        CommandStreams streams{in, out, out, err};
+        if (cause.set) cause.set(streams);
+        EXPECT_EQ(runCheckCommand(cause.args, streams), 2);
+        if (cause.refusing != Refusing::Messages) {
+            EXPECT_NE(err.str().find(cause.said), std::string::npos) << err.str().substr(0, 400);
+        }
     }
+    // Without its cause, the run of the refused messages exits 1.
+    EXPECT_EQ(runCommand({}, std::string(40000, '1') + "\n").status, 1);
 }
 
 // --version writes, as GNU programs do, the program's name, the package's

@@ -131,7 +131,7 @@ class DroppedLines final : public textio::LineSink {
 public:
     explicit DroppedLines(BatchCheck& batch) : batch_(batch) {}
     void line(const textio::LineText& text, textio::LinePart part) override {
-        if (part != textio::LinePart::Whole) throw BatchFailure("line longer than 32767 characters");
+        if (part != textio::LinePart::Whole) throw BatchFailure(classify::longerThanMaxCheckedLength("line"));
         batch_.checkLine(text.utf16(widened_));
     }
 

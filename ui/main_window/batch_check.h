@@ -23,7 +23,7 @@
 #include "classify/caption_code.h"
 #include "classify/check.h"
 #include "textio/text_codec.h"
-#include "ui/result_list/result_lines.h"
+#include "ui/result_list/batch_list_window.h"
 
 namespace numvora::ui {
 
@@ -41,29 +41,6 @@ public:
     virtual float leftEdge() const = 0;        // the window's outer left edge
 };
 
-// The result list window's half: the list and the window around it.
-class BatchListWindow {
-public:
-    virtual ~BatchListWindow() = default;
-    // The list's entries, to which the batch appends directly; the rows
-    // appended since the last call appear with showAppendedLines().
-    virtual ResultLines& resultLines() = 0;
-    virtual void showAppendedLines() = 0;
-    virtual float listWidth() const = 0;
-    virtual void setListWidth(float width) = 0;
-    virtual void setListLeft(float left) = 0;
-    virtual void setOuterWidth(float width) = 0;  // frame included
-    virtual float clientWidth() const = 0;
-    virtual void setLeft(float left) = 0;  // outer left edge; the top stays
-    // Shown, not modally, in front of the other windows.
-    virtual void showInFront() = 0;
-
-protected:
-    BatchListWindow() = default;
-    BatchListWindow(const BatchListWindow&) = default;
-    BatchListWindow& operator=(const BatchListWindow&) = default;
-};
-
 // A failure of the batch itself: a width beyond 16 bits.
 class BatchFailure : public std::runtime_error {
 public:
@@ -78,7 +55,7 @@ public:
 
     // Checks one line, adds its result line and widens the list when its
     // answer is the widest so far.  Throws classify::TextTooLong for a line
-    // over 32767 characters and BatchFailure for a width beyond 32767.
+    // over kMaxCheckedLength characters and BatchFailure for a width beyond 32767.
     void checkLine(std::u16string_view line) { checkAndList(line, line); }
     // The same for a number of an address book: its result line shows it as
     // written, its answer is the check of what the reading of numbers as

@@ -10,7 +10,7 @@
 
 #include "ui/geometry/twips.h"
 #include "ui/geometry/window_frame.h"
-#include "ui/main_window/batch_check.h"
+#include "ui/result_list/batch_list_window.h"
 #include "ui/result_list/result_list_model.h"
 #include "ui/result_list/save_flow.h"
 

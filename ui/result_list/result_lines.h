@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "classify/result_line.h"
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 #include "textio/text_codec.h"
 
 namespace numvora::ui {

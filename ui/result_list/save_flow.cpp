@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 
 #include "textio/atomic_write.h"
-#include "textio/describe.h"
+#include "textio/message_words.h"
+#include "textio/record_bytes.h"
 #include "textio/reserved_names.h"
-#include "textio/result_file.h"
 #include "textio/save_refusal.h"
 
 namespace numvora::ui {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "classify/result_line.h"
-#include "ui/main_window/batch_check.h"
+#include "ui/result_list/batch_list_window.h"
 #include "ui/result_list/result_lines.h"
 
 namespace numvora::ui {

@@ -167,7 +167,7 @@ TEST_F(Form2Test, ClosingRunsTheSaveFlowAndIsNeverRefused) {
     QPointer<Form2> window = form.release();
     EXPECT_TRUE(window->close());
     EXPECT_EQ(discarded.count(), 1);
-    EXPECT_EQ(prompts.records().size(), 2U);
+    ASSERT_EQ(prompts.records().size(), 2U);
     EXPECT_EQ(prompts.records()[1].folder, QStringLiteral("/documents"))
         << "the program folder is not writable";
     EXPECT_TRUE(files.written.contains("/documents/list.txt"));

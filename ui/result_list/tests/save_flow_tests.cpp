@@ -1,12 +1,19 @@
 // The save-on-close flow against real files in a temporary folder, with
-// scripted prompts.  Writes are made to fail the way they fail for root too:
-// a target that is a folder, a missing parent, a parent that is a file.
+// scripted prompts.  Writes are made to fail on the disk the way they fail
+// for root too (a target that is a folder, a missing parent, a parent that
+// is a file), and by the file system below in the ways a test cannot cause
+// for real as root (a full medium, a read-only file system, a refusal of
+// the save's own): the user is told, file name and reason, and offered the
+// dialog again; nothing is written where it failed.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QDir>
@@ -15,6 +22,7 @@
 #include "classify/result_line.h"
 #include "tests/support/file_bytes.h"
 #include "textio/reserved_names.h"
+#include "textio/save_refusal.h"
 #include "textio/text_codec.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
@@ -31,12 +39,45 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The real file system, but for the writes it is told to fail, in turn,
+// and the copies of unfinished saves it is told a folder holds.
+class FailingFileSystem final : public FileSystem {
+public:
+    std::deque<textio::WriteOutcome> failures;  // of the next writes to fail
+    std::vector<fs::path> tried;
+    std::map<fs::path, std::vector<fs::path>> copies;  // by folder, in place of what it holds
+
+    bool exists(const fs::path& path) override { return real_.exists(path); }
+    bool canCreateFilesIn(const fs::path& folder) override { return real_.canCreateFilesIn(folder); }
+    textio::WriteOutcome write(const fs::path& path, std::string_view bytes) override {
+        tried.push_back(path);
+        if (!failures.empty()) {
+            textio::WriteOutcome failure = std::move(failures.front());
+            failures.pop_front();
+            return failure;
+        }
+        return real_.write(path, bytes);
+    }
+    std::vector<fs::path> unfinishedSaveCopies(const fs::path& folder) override {
+        const auto found = copies.find(folder);
+        return found != copies.end() ? found->second : real_.unfinishedSaveCopies(folder);
+    }
+
+private:
+    RealFileSystem real_;
+};
+
+textio::WriteOutcome failedWith(std::errc error) {
+    const std::error_code code = std::make_error_code(error);
+    return {false, code.message(), code};
+}
+
 class SaveFlowTest : public ::testing::Test {
 protected:
     QTemporaryDir program;
     QTemporaryDir documents;
     ScriptedPrompts prompts;
-    RealFileSystem files;
+    FailingFileSystem files;
     std::unique_ptr<textio::Cp932Codec> codec = textio::makeCp932Codec();
     std::vector<ResultRow> lines{{u"09012345678", classify::answerOf(classify::Code::TTKI)}, {u"abc"}};
 
@@ -44,6 +85,11 @@ protected:
     QString inProgram(const QString& name) const { return program.filePath(name); }
     fs::path pathInProgram(const QString& name) const { return fs::path(inProgram(name).toStdU16String()); }
     bool run() { return offerToSave(resultLinesOf(lines), services(), *codec, nullptr); }
+    // Every name in the program's folder, hidden ones too.
+    QStringList inProgramFolder() const {
+        return QDir(program.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
     std::vector<PromptKind> kinds() const {
         std::vector<PromptKind> out;
@@ -123,7 +169,7 @@ TEST_F(SaveFlowTest, OverwriteNoShowsTheDialogAgainAndYesOverwrites) {
         .thenChoose(inProgram("report"))
         .thenAnswer(true);
     EXPECT_TRUE(run());
-    EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog, YesNo}));
+    ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog, YesNo}));
     const PromptRecord& question = prompts.records()[2];
     EXPECT_EQ(question.title, QStringLiteral("上書き確認"));
     EXPECT_EQ(question.text, QDir::toNativeSeparators(inProgram("report")) +
@@ -142,29 +188,90 @@ TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
     EXPECT_EQ(fileBytes(pathInProgram("report.txt")), "old");
 }
 
-TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
+TEST_F(SaveFlowTest, AFailedSaveIsSaidWithItsReasonAndTheDialogOffersASecondChoice) {
+    lines = {{u"09012345678", classify::answerOf(classify::Code::K)}, {u"abc"}};
     QDir(program.path()).mkdir(QStringLiteral("folder.txt"));
     writeBytes(pathInProgram("file"), "x");
+    // How the failure is made: by the disk itself, or by the file system
+    // below the flow, which fails the first write with what a platform gives.
+    enum class Made { OnTheDisk, ByTheFileSystem };
     struct Case {
-        const char* why;
         QString chosen;
-        bool exists;  // whether the overwrite question comes first
-        QString reason;
+        Made made;
+        textio::WriteOutcome failure;  // ByTheFileSystem: what the first write returns
+        bool exists;                   // whether the overwrite question comes first
+        QString said;
     };
+    // A name Windows keeps for a device: refused by the real save of Windows;
+    // elsewhere such a name is a plain file, so the refusal is made as Windows
+    // gives it.
+#ifdef _WIN32
+    const Made deviceNameRefusal = Made::OnTheDisk;
+#else
+    const Made deviceNameRefusal = Made::ByTheFileSystem;
+#endif
+    const textio::WriteOutcome refusedByWindows{false, "refused", textio::reservedByWindowsError()};
+    const QString deviceName = QStringLiteral("この名前はWindowsが機器のために予約しているため使えません。");
+    // The reasons a save meets in practice are the program's own Japanese
+    // words; any other reason is as the system gives it.
     const Case cases[] = {
-        {"target is a folder", inProgram("folder"), true, QStringLiteral("同じ名前のフォルダーがあります。")},
-        {"missing parent", inProgram("missing/list"), false,
-         QStringLiteral("保存先のフォルダーがありません。")},
-        {"parent is a file", inProgram("file/list"), false,
+        {"folder", Made::OnTheDisk, {}, true, QStringLiteral("同じ名前のフォルダーがあります。")},
+        {"missing/list", Made::OnTheDisk, {}, false, QStringLiteral("保存先のフォルダーがありません。")},
+        {"file/list",
+         Made::OnTheDisk,
+         {},
+         false,
          QStringLiteral("保存先のフォルダーの途中にフォルダーでないものがあります。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::no_space_on_device), false,
+         QStringLiteral("ディスクの空き領域が足りません。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::read_only_file_system), false,
+         QStringLiteral("読み取り専用のファイルシステムです。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::permission_denied), false,
+         QStringLiteral("書き込む権限がありません。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::is_a_directory), false,
+         QStringLiteral("同じ名前のフォルダーがあります。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::filename_too_long), false,
+         QStringLiteral("ファイル名が長すぎます。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::too_many_links), false,
+         QStringLiteral("リンクが多すぎます。")},
+        {"list", Made::ByTheFileSystem, failedWith(std::errc::io_error), false,
+         QString::fromStdString(std::make_error_code(std::errc::io_error).message())},
+        // The save's own refusals.
+        {"list",
+         Made::ByTheFileSystem,
+         {false, "planted", textio::SaveRefusal::LinkPlantedByAnotherUser},
+         false,
+         QStringLiteral("共有フォルダーにあるほかのユーザーのシンボリックリンクの先には保存しません。")},
+        {"list",
+         Made::ByTheFileSystem,
+         {false, "held", textio::SaveRefusal::HeldByAnotherSave},
+         false,
+         QStringLiteral("ほかの保存がこのファイルに書き込んでいます。")},
+        // A Windows error's message is the system's own, in its language.
+        {"list",
+         Made::ByTheFileSystem,
+         {false, "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
+          std::error_code(32, std::system_category())},
+         false,
+         QStringLiteral("プロセスはファイルにアクセスできません。別のプロセスが使用中です。")},
+        {"CON", deviceNameRefusal, refusedByWindows, false, deviceName},
+        {"NUL", deviceNameRefusal, refusedByWindows, false, deviceName},
+        {"aux.txt", deviceNameRefusal, refusedByWindows, false, deviceName},
+        {"Com1", deviceNameRefusal, refusedByWindows, false, deviceName},
+        {"lpt9 ", deviceNameRefusal, refusedByWindows, false, deviceName},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
+        const QString chosen = inProgram(c.chosen);
+        SCOPED_TRACE(chosen.toStdString() + ": " + c.said.toStdString());
         prompts.clearRecords();
-        prompts.thenAnswer(true).thenChoose(c.chosen);
+        files.tried.clear();
+        files.failures.clear();
+        if (c.made == Made::ByTheFileSystem) files.failures = {c.failure};
+        prompts.thenAnswer(true).thenChoose(chosen);
         if (c.exists) prompts.thenAnswer(true);
         prompts.thenChoose(inProgram("good"));
         EXPECT_TRUE(run());
+
         const std::vector<PromptKind> expected =
             c.exists ? std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, Warning, SaveDialog}
                      : std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog};
@@ -172,58 +279,64 @@ TEST_F(SaveFlowTest, AFailedWriteIsReportedAndTheDialogOffersASecondChoice) {
         const PromptRecord& warning = prompts.records()[expected.size() - 2];
         EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
         EXPECT_EQ(warning.text, QStringLiteral("保存できませんでした。\r\n") +
-                                    QDir::toNativeSeparators(c.chosen + QStringLiteral(".txt")) +
-                                    QStringLiteral("\r\n") + c.reason);
-        EXPECT_TRUE(fs::exists(pathInProgram("good.txt")));
+                                    QDir::toNativeSeparators(chosen + QStringLiteral(".txt")) +
+                                    QStringLiteral("\r\n") + c.said)
+            << "the name as the system writes names";
+        EXPECT_EQ(files.tried, (std::vector<fs::path>{pathInProgram(c.chosen + QStringLiteral(".txt")),
+                                                      pathInProgram(QStringLiteral("good.txt"))}));
+        // Nothing where the write failed, not even a temporary file: only
+        // what the test made and the second choice, byte for byte.
+        EXPECT_EQ(inProgramFolder(), (QStringList{QStringLiteral("file"), QStringLiteral("folder.txt"),
+                                                  QStringLiteral("good.txt")}));
+        EXPECT_EQ(fileBytes(pathInProgram("good.txt")),
+                  "09012345678 \x81\xA8 KDDI\r\nabc \x81\xA8 \x83\x47\x83\x89\x81\x5B\r\n");
         fs::remove(pathInProgram("good.txt"));
     }
 }
 
-#ifndef _WIN32
-// The real save of Windows refuses a device's name; elsewhere such a name is
-// a plain file, so the refusal is scripted here as Windows gives it.
-class WindowsDeviceNamesRefused final : public FileSystem {
-public:
-    bool exists(const fs::path& path) override { return real_.exists(path); }
-    bool canCreateFilesIn(const fs::path& folder) override { return real_.canCreateFilesIn(folder); }
-    textio::WriteOutcome write(const fs::path& path, std::string_view bytes) override {
-        if (textio::isReservedByWindows(path.filename().u16string()))
-            return {false, "refused", textio::reservedByWindowsError()};
-        return real_.write(path, bytes);
-    }
-    std::vector<fs::path> unfinishedSaveCopies(const fs::path& folder) override {
-        return real_.unfinishedSaveCopies(folder);
-    }
+TEST_F(SaveFlowTest, FailingAgainAndAgainStillAsksUntilTheUserGivesUp) {
+    files.failures = {failedWith(std::errc::no_space_on_device), failedWith(std::errc::no_space_on_device)};
+    prompts.thenAnswer(true).thenChoose(inProgram("a")).thenChoose(inProgram("b")).thenCancelDialog();
+    EXPECT_FALSE(run());
+    // Each failure is said before the dialog returns; only the user's own
+    // cancelling ends the flow without a file.
+    EXPECT_EQ(kinds(),
+              (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog, Warning, SaveDialog}));
+    EXPECT_TRUE(inProgramFolder().isEmpty());
+}
 
-private:
-    RealFileSystem real_;
-};
-#endif
+TEST_F(SaveFlowTest, ACopyThatAnUnfinishedSaveLeftIsNamedWhetherOrNotTheSaveWorks) {
+    // The copy of the old list that a killed save kept beside the file: the
+    // user is told where it is, once per write, before the write's own news.
+    const QString copy = inProgram(".numvora-0000000000001234.old");
+    textio::WriteOutcome failedWithCopy = failedWith(std::errc::no_space_on_device);
+    failedWithCopy.earlierCopy = pathInProgram(".numvora-0000000000001234.old");
+    files.failures = {failedWithCopy};
+    prompts.thenAnswer(true)
+        .thenChoose(inProgram("list"))
+        .thenChoose(documents.filePath(QStringLiteral("list")));
+    EXPECT_TRUE(run());
+    ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, Warning, SaveDialog}));
+    EXPECT_EQ(prompts.records()[2].text,
+              kEarlierCopyKept + QStringLiteral("\r\n") + QDir::toNativeSeparators(copy));
+    EXPECT_TRUE(prompts.records()[3].text.startsWith(kSaveFailed));
+}
 
-TEST_F(SaveFlowTest, ANameWindowsKeepsForADeviceIsSaidToBeSoAndTheDialogOffersASecondChoice) {
-#ifdef _WIN32
-    RealFileSystem& fileSystem = files;
-#else
-    WindowsDeviceNamesRefused fileSystem;
-#endif
-    for (const char* name : {"CON", "NUL", "aux.txt", "Com1", "lpt9 "}) {
-        SCOPED_TRACE(name);
-        const QString chosen = inProgram(QString::fromLatin1(name));
-        prompts.clearRecords();
-        prompts.thenAnswer(true).thenChoose(chosen).thenChoose(inProgram("good"));
-        EXPECT_TRUE(offerToSave(resultLinesOf(lines),
-                                {prompts, fileSystem, {program.path(), documents.path()}}, *codec, nullptr));
-        ASSERT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, Warning, SaveDialog}));
-        const PromptRecord& warning = prompts.records()[2];
-        EXPECT_EQ(warning.title, QStringLiteral("Numvora Ver 2.0.2"));
-        EXPECT_EQ(warning.text,
-                  QStringLiteral("保存できませんでした。\r\n") +
-                      QDir::toNativeSeparators(chosen + QStringLiteral(".txt")) +
-                      QStringLiteral("\r\nこの名前はWindowsが機器のために予約しているため使えません。"));
-        EXPECT_EQ(QDir(program.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList{QStringLiteral("good.txt")});
-        fs::remove(pathInProgram("good.txt"));
-    }
+TEST_F(SaveFlowTest, AtStartTheCopiesThatUnfinishedSavesLeftAreNamed) {
+    sayWhereUnfinishedSavesLeftCopies(services(), nullptr);
+    EXPECT_TRUE(prompts.records().empty()) << "nothing is said when there is nothing to find";
+
+    const QString inPrograms = inProgram(".numvora-0000000000001234.old");
+    const QString inDocuments = documents.filePath(QStringLiteral(".numvora-0000000000005678.old"));
+    files.copies[fs::path(program.path().toStdU16String())] = {fs::path(inPrograms.toStdU16String())};
+    files.copies[fs::path(documents.path().toStdU16String())] = {fs::path(inDocuments.toStdU16String())};
+    sayWhereUnfinishedSavesLeftCopies(services(), nullptr);
+    ASSERT_EQ(prompts.records().size(), 1U);
+    EXPECT_EQ(prompts.records()[0].kind, Warning);
+    EXPECT_EQ(prompts.records()[0].title, kMessageBoxTitle);
+    EXPECT_EQ(prompts.records()[0].text, kEarlierCopyKept + QStringLiteral("\r\n") +
+                                             QDir::toNativeSeparators(inPrograms) + QStringLiteral("\r\n") +
+                                             QDir::toNativeSeparators(inDocuments));
 }
 
 TEST_F(SaveFlowTest, CharactersThatCodePage932CannotHoldAreSavedAsQuestionMarksAndSaid) {

@@ -1,4 +1,4 @@
-#include "textio/describe.h"
+#include "textio/message_words.h"
 
 #include <cstdio>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -11,7 +11,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/atomic_write.h"
-#include "textio/result_file.h"
+#include "textio/record_bytes.h"
 
 namespace numvora::textio {
 namespace {
