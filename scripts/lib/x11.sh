@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2034,SC2154  # it shares variables with the scripts that source it
 # Driving the program's windows on an X display, shared by the scripts that
-# do it (scripts/windows-*, scripts/screenshot, bench/run-*-bench), which
-# source it.  xdotool finds and moves, ImageMagick's import takes pictures.
+# do it (scripts/windows-*, scripts/screenshot*, scripts/with-window-manager,
+# scripts/gates/70-windows-cross and the benchmarks under Wine), which source
+# it.  xdotool finds and moves, ImageMagick's import takes pictures.
 
 # Starts Xvfb (1280x1024, 24 bits) on a display number it picks itself,
 # exports DISPLAY and sets xvfb_pid, which the caller kills at its end.
