@@ -41,11 +41,17 @@ constexpr int kTitleBarButtons = 4;
 // write it, in bold, beside the icon and the buttons and a bar's height of
 // room around the text.  The bar's height is the owner's, as the window
 // manager announced its frame (under X11; a message box gets the same
-// title bar), else the style's title bar height.  Never less than the title
-// in the box's font beside four of the style's bars.
+// title bar), else the style's title bar height.  Where the window system
+// says in which font it writes titles and how high its bars are (Windows),
+// the title in that font beside as many of its bars.  Never less than the
+// title in the box's font beside four of the style's bars.
 int clientWidthForTitle(const QMessageBox& box, const QWidget* owner, const QString& title) {
     const int styleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
     const int plain = QFontMetrics(box.font()).horizontalAdvance(title) + kTitleBarButtons * styleBar;
+    if (const std::optional<SystemTitleBar> system = systemTitleBar(box)) {
+        return std::max(plain, QFontMetrics(system->font).horizontalAdvance(title) +
+                                   (kTitleBarButtons + 1) * system->height);
+    }
     QFont bold = box.font();
     bold.setBold(true);
     const int boldTitle = QFontMetrics(bold).horizontalAdvance(title);
