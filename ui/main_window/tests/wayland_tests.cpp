@@ -33,7 +33,8 @@ protected:
     std::unique_ptr<Form1> form;
 
     static void SetUpTestSuite() {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland")) << "run under scripts/with-weston";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"))
+            << "run under scripts/with-weston";
     }
 
     // The main window, and the list window that a drop of a file of numbers shows.
@@ -58,15 +59,28 @@ protected:
 };
 
 // The title bar's maximise asks the compositor for the whole screen; the
-// windows keep their one size.
+// windows keep their one size, where a window of no fixed size (shown here
+// first, that the compositor is seen to answer) takes the screen.
 TEST_F(UnderWeston, AMaximiseLeavesBothWindowsAtTheirSize) {
+    QWidget sizable;
+    sizable.resize(200, 100);
+    sizable.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sizable));
+    sizable.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizable.width() > 400; }, 5000))
+        << "weston did not maximise a window of no fixed size: " << sizable.width();
+    sizable.close();
+
     Form2& list = bothWindows();
     for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&list)}) {
         const QSize before = window->size();
         window->windowHandle()->setWindowStates(Qt::WindowMaximized);
+        // As long as the window of no fixed size took to grow, and more.
         QTest::qWait(1500);
-        EXPECT_EQ(window->size(), before) << window->windowTitle().toStdString();
-        EXPECT_EQ(window->windowHandle()->size(), before);
+        const QSize after = window->windowHandle()->size();
+        EXPECT_TRUE(window->size() == before && after == before)
+            << window->metaObject()->className() << " " << before.width() << "x" << before.height()
+            << " became " << after.width() << "x" << after.height();
     }
 }
 
