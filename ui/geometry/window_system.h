@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFont>
 #include <QMarginsF>
 #include <QObject>
 #include <QPoint>
@@ -57,6 +58,16 @@ std::optional<ShownRectangles> shownRectangles(const QWidget& window);
 // the window is shown, on a busy machine, and is no move by the user.  True
 // where such an answer may come.
 bool askForFrame(QWidget& window);
+
+// The font in which the window system writes a window's title and the height
+// of its title bars, in the window's pixels, where the program can read them:
+// on Windows the caption font and height of the system's metrics.  Nothing
+// under X11, where the window manager draws titles in fonts of its own.
+struct SystemTitleBar {
+    QFont font;
+    int height = 0;
+};
+std::optional<SystemTitleBar> systemTitleBar(const QWidget& window);
 
 // No taskbar or pager entry of its own for the window, which owns no other.
 void keepOffTaskbar(QWidget& window);

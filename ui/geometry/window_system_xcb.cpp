@@ -241,4 +241,6 @@ void keepOffTaskbar(QWidget& window) {
     xcb_flush(connection);
 }
 
+std::optional<SystemTitleBar> systemTitleBar(const QWidget& /*window*/) { return std::nullopt; }
+
 }  // namespace numvora::ui

@@ -41,8 +41,10 @@ constexpr int kTitleBarButtons = 4;
 // write it, in bold, beside the icon and the buttons and a bar's height of
 // room around the text.  The bar's height is the owner's, as the window
 // manager announced its frame (under X11; a message box gets the same
-// title bar), else the style's title bar height.  Never less than the title
-// in the box's font beside four of the style's bars.
+// title bar), else the style's title bar height.  Where the window system
+// says in which font it writes titles and how high its bars are (Windows),
+// also the title in that font beside as many of its bars.  Never less than
+// the title in the box's font beside four of the style's bars.
 int clientWidthForTitle(const QMessageBox& box, const QWidget* owner, const QString& title) {
     const int styleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
     const int plain = QFontMetrics(box.font()).horizontalAdvance(title) + kTitleBarButtons * styleBar;
@@ -52,7 +54,11 @@ int clientWidthForTitle(const QMessageBox& box, const QWidget* owner, const QStr
     std::optional<QMarginsF> frame;
     if (owner != nullptr) frame = announcedFrame(*owner->window());
     const int bar = frame ? static_cast<int>(std::ceil(frame->top())) : styleBar;
-    return std::max(plain, boldTitle + (kTitleBarButtons + 1) * bar);
+    const int inBoxFont = std::max(plain, boldTitle + (kTitleBarButtons + 1) * bar);
+    const std::optional<SystemTitleBar> system = systemTitleBar(box);
+    if (!system) return inBoxFont;
+    return std::max(inBoxFont, QFontMetrics(system->font).horizontalAdvance(title) +
+                                   (kTitleBarButtons + 1) * system->height);
 }
 
 QMessageBox::StandardButton runBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,

@@ -2,6 +2,7 @@
 // timer that finds the active modal widget, checks it, and answers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 #ifdef Q_OS_WIN
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -281,24 +283,77 @@ TEST_F(QtPromptsTest, ABoxShowsItsTextInTheJapaneseFont) {
 #endif
 }
 
+#ifdef Q_OS_WIN
+// The system's caption font and height, as the user may set them (larger,
+// and bold), for as long as it lives; then the metrics as they were.
+class LargeCaptions {
+public:
+    LargeCaptions() {
+        saved_.cbSize = sizeof saved_;
+        EXPECT_NE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, saved_.cbSize, &saved_, 0), 0);
+        NONCLIENTMETRICSW large = saved_;
+        large.lfCaptionFont.lfHeight = -24;
+        large.lfCaptionFont.lfWeight = FW_BOLD;
+        large.iCaptionHeight = 36;
+        EXPECT_NE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, large.cbSize, &large, 0), 0);
+    }
+    ~LargeCaptions() { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, saved_.cbSize, &saved_, 0); }
+    LargeCaptions(const LargeCaptions&) = delete;
+    LargeCaptions& operator=(const LargeCaptions&) = delete;
+
+private:
+    NONCLIENTMETRICSW saved_{};
+};
+
+// The width of a title as Windows writes it in a title bar, in the toolkit's
+// pixels: in the caption font of the system's metrics, beside five caption
+// heights (the icon, the close button and room).
+int captionWidthOf(const QString& title) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    EXPECT_NE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0), 0);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    QFont caption(QString::fromWCharArray(metrics.lfCaptionFont.lfFaceName));
+    caption.setPixelSize(std::abs(static_cast<int>(metrics.lfCaptionFont.lfHeight)) * 96 / dpi);
+    caption.setBold(metrics.lfCaptionFont.lfWeight >= FW_BOLD);
+    return QFontMetrics(caption).horizontalAdvance(title) + 5 * metrics.iCaptionHeight * 96 / dpi;
+}
+#endif
+
 // A window manager cuts a title wider than its box: the shortest boxes the
 // program shows are still wide enough for the whole title and the title
-// bar's buttons.
+// bar's buttons, also where the title is long; on Windows in the system's
+// caption font, also where the user made it large.
 TEST_F(QtPromptsTest, ABoxIsWideEnoughForItsWholeTitle) {
-    const QString title = QStringLiteral("Numvora Ver 2.0.2");
-    for (const QString& text :
-         {QStringLiteral("ファイルエラー"), QStringLiteral("11桁で入力してください。")}) {
-        int boxWidth = 0;
-        int needed = 0;
-        whenModal([&](QWidget* modal) {
-            boxWidth = modal->width();
-            const int titleBar = modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
-            needed = QFontMetrics(modal->font()).horizontalAdvance(title) + 3 * titleBar;
-            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
-        });
-        prompts.warning(nullptr, text, title);
-        EXPECT_GE(boxWidth, needed) << text.toStdString();
-    }
+    const auto expectWide = [this] {
+        for (const QString& title : {QStringLiteral("Numvora Ver 2.0.2"),
+                                     QStringLiteral("Numvora Ver 2.0.2 - 電話番号のチェック")}) {
+            for (const QString& text :
+                 {QStringLiteral("ファイルエラー"), QStringLiteral("11桁で入力してください。")}) {
+                int boxWidth = 0;
+                int needed = 0;
+                whenModal([&](QWidget* modal) {
+                    boxWidth = modal->width();
+                    const int titleBar =
+                        modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
+                    needed = QFontMetrics(modal->font()).horizontalAdvance(title) + 3 * titleBar;
+#ifdef Q_OS_WIN
+                    needed = std::max(needed, captionWidthOf(title));
+#endif
+                    qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+                });
+                prompts.warning(nullptr, text, title);
+                EXPECT_GE(boxWidth, needed) << title.toStdString() << " " << text.toStdString();
+            }
+        }
+    };
+    expectWide();
+#ifdef Q_OS_WIN
+    const LargeCaptions large;
+    expectWide();
+#endif
 }
 
 // Each box and the dialog open as children of the window they belong to, so

@@ -1,0 +1,88 @@
+// The program's windows as a Wayland compositor (weston, headless) shows
+// them: run by scripts/with-weston on the wayland platform.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
+
+#include "ui/main_window/drop_button.h"
+#include "ui/main_window/form1.h"
+#include "ui/prompts/scripted_prompts.h"
+#include "ui/result_list/file_system.h"
+#include "ui/result_list/form2.h"
+
+namespace numvora::ui {
+namespace {
+
+class UnderWeston : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    RealFileSystem files;
+    SaveServices services{prompts, files, {dir.path(), dir.path()}};
+    std::unique_ptr<Form1> form;
+
+    static void SetUpTestSuite() {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"))
+            << "run under scripts/with-weston";
+    }
+
+    // The main window, and the list window that a drop of a file of numbers shows.
+    Form2& bothWindows() {
+        form = std::make_unique<Form1>(services);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / "numbers.txt";
+        std::ofstream(file, std::ios::binary) << "09013012345\r\n02012345678\r\n";
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(file.u16string()))});
+        const QPoint centre = form->cmdE->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->cmdE, &enter);
+        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->cmdE, &dropped);
+        Form2* list = form->existingForm2();
+        EXPECT_NE(list, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        return *list;
+    }
+};
+
+// The title bar's maximise asks the compositor for the whole screen; the
+// windows keep their one size, where a window of no fixed size (shown here
+// first, that the compositor is seen to answer) takes the screen.
+TEST_F(UnderWeston, AMaximiseLeavesBothWindowsAtTheirSize) {
+    QWidget sizable;
+    sizable.resize(200, 100);
+    sizable.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sizable));
+    sizable.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizable.width() > 400; }, 5000))
+        << "weston did not maximise a window of no fixed size: " << sizable.width();
+    sizable.close();
+
+    Form2& list = bothWindows();
+    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&list)}) {
+        const QSize before = window->size();
+        window->windowHandle()->setWindowStates(Qt::WindowMaximized);
+        // As long as the window of no fixed size took to grow, and more.
+        QTest::qWait(1500);
+        const QSize after = window->windowHandle()->size();
+        EXPECT_TRUE(window->size() == before && after == before)
+            << window->metaObject()->className() << " " << before.width() << "x" << before.height()
+            << " became " << after.width() << "x" << after.height();
+    }
+}
+
+}  // namespace
+}  // namespace numvora::ui
