@@ -564,7 +564,7 @@ TEST_F(BatchDropTest, MixedAndAmbiguousFilesReadAndSaveAsTheCommandDoes) {
         std::string message;
         int status;
     } cases[] = {
-        {"mixed.txt", mixed, 6000, u"０８０１９５０１２３４ 鈴木 → エラー", ":6001: read as code page 932\n",
+        {"mixed.txt", mixed, 6000, u"０８０１９５０１２３４ 鈴木 → エラー", ":6001: read as code page 932",
          1},
         {"names.txt", cp932(u"ﾕｷ\r\nﾏｷ\r\nﾐｶ\r\nﾏｲﾅｽ\r\n"), 3, u"ﾏｲﾅｽ → エラー", "", 1},
         // Ł has no code page 932 form: "?" in the list, and the command says so.
@@ -591,7 +591,13 @@ TEST_F(BatchDropTest, MixedAndAmbiguousFilesReadAndSaveAsTheCommandDoes) {
         if (c.message.empty()) {
             EXPECT_EQ(err.find("read as"), std::string::npos) << err;
         } else {
-            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+            // The whole message, ended by the line end of the platform's
+            // messages (CR LF redirected on Windows).
+            const std::size_t at = err.find(c.message);
+            ASSERT_NE(at, std::string::npos) << err;
+            EXPECT_TRUE(err.compare(at + c.message.size(), 1, "\n") == 0 ||
+                        err.compare(at + c.message.size(), 2, "\r\n") == 0)
+                << err;
         }
         EXPECT_FALSE(saved.empty());
         EXPECT_EQ(saved, check.readAllStandardOutput().toStdString());
