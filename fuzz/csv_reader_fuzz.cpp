@@ -65,13 +65,13 @@ struct Collected final : CsvRecordSink {
 };
 
 std::vector<Record> read(std::string_view bytes, std::optional<char16_t> delimiter, UnmarkedReading unmarked,
-                         std::size_t limit, const std::vector<std::size_t>& pieces,
-                         std::size_t* largestPart = nullptr) {
+                         std::size_t lineLimit, std::size_t recordLimit,
+                         const std::vector<std::size_t>& pieces, std::size_t* largestPart = nullptr) {
     auto codec = makeCp932Codec();
-    LineChunkReader lines(*codec, limit, unmarked);
+    LineChunkReader lines(*codec, lineLimit, unmarked);
     lines.reportLineEnds();
     Collected collected;
-    CsvReader reader(lines, delimiter, collected, limit);
+    CsvReader reader(lines, delimiter, collected, recordLimit);
     std::size_t at = 0;
     for (std::size_t i = 0; at < bytes.size(); ++i) {
         const std::size_t size = std::min(pieces[i % pieces.size()], bytes.size() - at);
@@ -138,11 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<char16_t> delimiter = delimiters[control & 3];
     const UnmarkedReading unmarked = (control & 4) != 0 ? UnmarkedReading::Utf8 : UnmarkedReading::Cp932;
 
-    const std::vector<Record> whole = read(bytes, delimiter, unmarked, kNoLineLimit, {bytes.size() + 1});
+    // The line limit is the same in both readings: a line longer than it is
+    // read in the input's encoding, one within it in the encoding it was
+    // written in (the line reader's target holds that to the pieces).
     constexpr std::size_t kLimit = 16;
+    const std::vector<Record> whole =
+        read(bytes, delimiter, unmarked, kLimit, kNoLineLimit, {bytes.size() + 1});
     const std::vector<std::size_t> pieces = {1u + (control >> 3) % 7, 3, 1, 64, 5};
     std::size_t largestPart = 0;
-    const std::vector<Record> piecewise = read(bytes, delimiter, unmarked, kLimit, pieces, &largestPart);
+    const std::vector<Record> piecewise =
+        read(bytes, delimiter, unmarked, kLimit, kLimit, pieces, &largestPart);
     require(sameFields(whole, piecewise), "pieces and a small limit give other records");
     // Held up to the limit, then a line or a piece of one: the line reader
     // holds up to three bytes a code unit (UTF-8) over its limit, and a piece;
@@ -159,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Record& record : whole) {
         if (record.unclosed || holdsSurrogate(record.fields)) continue;
         const std::vector<Record> again =
-            read(written(record.fields), u',', UnmarkedReading::Auto, kNoLineLimit, {1u << 20});
+            read(written(record.fields), u',', UnmarkedReading::Auto, kNoLineLimit, kNoLineLimit, {1u << 20});
         require(again.size() == 1 && again[0].fields == record.fields,
                 "a record written again reads otherwise");
     }

@@ -277,16 +277,20 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
         return;
     }
     const LineEncoding encoding = encoding_ == Encoding::Utf8 ? LineEncoding::Utf8 : LineEncoding::Cp932;
+    // Only a line that no reading could have handed on in pieces is read as
+    // the rule says: one longer than the limit is read in the input's
+    // encoding even when it comes whole (its end in the same piece), as its
+    // pieces would be, so that its text never depends on where the pieces
+    // end.
+    const bool ruled = part == LinePart::Whole && holdsWhole(encoding_, bytes.size(), lineLimit_);
     if (part == LinePart::Whole && roundTrip_ != nullptr &&
-        readingToldByBytes(bytes, {encoding, leaning_}, lineSwitch_) == encoding &&
+        (!ruled || readingToldByBytes(bytes, {encoding, leaning_}, lineSwitch_) == encoding) &&
         (encoding == LineEncoding::Utf8 ? isWellFormedUtf8(bytes, false) : roundTrip_->keeps(bytes))) {
         sink.line(LineText::keptBytes(bytes), part);
         return;
     }
     decoded_.clear();
-    if (part == LinePart::Whole) {
-        // A line held whole is read as the rule says; the pieces of a line
-        // over the limit, in the input's encoding.
+    if (ruled) {
         const LineEncoding read = decodeLine(bytes, {encoding, leaning_}, lineSwitch_, codec_, decoded_);
         if (read != encoding) otherReadings_.add({1, 1, read}, linesEnded_);
     } else if (encoding == LineEncoding::Utf8) {

@@ -135,7 +135,10 @@ public:
 
     // A line is held whole until it is certain to be longer than lineLimit
     // UTF-16 code units; from then on it goes to the sink in pieces.  A line
-    // somewhat longer than the limit may still come whole.
+    // somewhat longer than the limit may still come whole.  A line that may
+    // come in pieces (its bytes too many to be certain it is within the
+    // limit) is read in the input's encoding, whole or not: only a line
+    // always held whole is read in the encoding it was written in.
     explicit LineChunkReader(Cp932Codec& codec, std::size_t lineLimit = kNoLineLimit,
                              UnmarkedReading unmarked = UnmarkedReading::Auto)
         : codec_(codec), lineLimit_(lineLimit), unmarked_(unmarked) {}

@@ -168,6 +168,28 @@ TEST(CsvReader, KeepsTheBytesOfRecordsOfKeptLines) {
     EXPECT_EQ(bar.keptRecords, 0);
 }
 
+// A line longer than the limit is read in the input's encoding whether it
+// comes whole or in pieces: here one that UTF-8 does not read and code page
+// 932 reads as 聖 over and over, in a record read whole and one kept.
+TEST(CsvReader, ALineOverTheLimitReadsTheSameInAnyPieces) {
+    std::string field;
+    for (int i = 0; i < 26; ++i) field += "\x90\xA9";
+    const std::string bytes =
+        "\xEF\xBB\xBF"
+        "a,b\r\nc," +
+        field + ",d\r\ne\r\n";
+    std::u16string asUtf8;
+    appendUtf8AsUtf16(field, asUtf8);
+    const std::vector<Record> records = {{{u"a", u"b"}, 1}, {{u"c", asUtf8, u"d"}, 2}, {{u"e"}, 3}};
+    for (const Lines way : kBothWays) {
+        for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+            std::vector<Record> read = readCsv(bytes, piece, std::nullopt, 16, way).records;
+            for (Record& record : read) record.parts = 1;
+            EXPECT_EQ(read, records) << "piece " << piece << " kept " << (way == Lines::Kept);
+        }
+    }
+}
+
 TEST(CsvReader, TakesTheDelimiterItIsGiven) {
     EXPECT_EQ(readCsv("a;b,c\n", 64, u';').records, (std::vector<Record>{{{u"a", u"b,c"}, 1}}));
     EXPECT_EQ(readCsv("a\tb,c\n", 64, u'\t').records, (std::vector<Record>{{{u"a", u"b,c"}, 1}}));

@@ -308,6 +308,16 @@ TEST(LineReader, TheTextOfAnInputIsTheSameInAnyPieces) {
     const std::string european = utf8(u"Müller\nJosé\nСоколов\nΣοφία\n") + "\xD5\xB7\n\x82\xA0\n";
     const std::string longFirst =
         std::string(20, '1') + utf8(u"山田") + std::string(50, 'x') + "\n\x82\xA0\n";
+    // Lines longer than the limit that the other encoding reads as it
+    // plausibly is: ýkei's in code page 932, 聖 over and over in UTF-8.
+    const std::string longOther =
+        "e\n\xC3\xBD\x01"
+        "ei\n\xC3\xBDkei's090e\n";
+    std::string longInvalidUtf8 =
+        "\xEF\xBB\xBF"
+        "a\n";
+    for (int i = 0; i < 20; ++i) longInvalidUtf8 += "\x90\xA9";
+    longInvalidUtf8 += "\n";
     const struct {
         const char* what;
         std::string bytes;
@@ -317,6 +327,8 @@ TEST(LineReader, TheTextOfAnInputIsTheSameInAnyPieces) {
         {"half-width names", halfWidth, kNoLineLimit},
         {"European names", european, kNoLineLimit},
         {"a first non-ASCII line over the limit", longFirst, 10},
+        {"a later line over the limit, code page 932", longOther, 2},
+        {"a later line over the limit, UTF-8", longInvalidUtf8, 4},
     };
     std::mt19937 random(2024);
     for (const auto& input : inputs) {
@@ -339,6 +351,12 @@ TEST(LineReader, TheTextOfAnInputIsTheSameInAnyPieces) {
               (std::vector<std::u16string>{u"0901", u"ﾕｷ", u"ﾏｷ,ﾐｶ", u"ﾏｲﾅｽ", u"Zoë"}));
     EXPECT_EQ(readInPieces(european, 3).lines,
               (std::vector<std::u16string>{u"Müller", u"José", u"Соколов", u"Σοφία", u"շ", u"あ"}));
+    // A line longer than the limit is read in the input's encoding, whether
+    // it comes whole or in pieces.
+    EXPECT_EQ(readInPieces(longOther, longOther.size(), 2).lines.at(2), u"ﾃｽkei's090e");
+    std::u16string invalidUtf8;
+    appendUtf8AsUtf16(longInvalidUtf8.substr(5, 40), invalidUtf8);
+    EXPECT_EQ(readInPieces(longInvalidUtf8, longInvalidUtf8.size(), 4).lines.at(1), invalidUtf8);
 }
 
 // A reading forced for unmarked input; a mark still says the encoding.
