@@ -156,7 +156,7 @@ void CsvChecker::say(std::size_t line, std::string_view what) {
 
 void CsvChecker::readHeader(const textio::CsvRecordPart& part) {
     if (!part.lastPart) {
-        throw CsvHeaderFailure("the header row is too long (over 32767 characters)");
+        throw CsvHeaderFailure(classify::overMaxCheckedLength("the header row is too long"));
     }
     if (part.fieldCount() == 0) return;  // empty lines before the header are left out
     // Under a summary each input's header names the column afresh; records
@@ -364,7 +364,7 @@ void CsvChecker::padToHeader(std::size_t fields) {
 // is still to come may need it.
 void CsvChecker::writePart(const textio::CsvRecordPart& part) {
     if (part.firstPart) {
-        say(part.firstLine, "record too long to check (over 32767 characters)");
+        say(part.firstLine, classify::overMaxCheckedLength("record too long to check"));
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
