@@ -264,21 +264,27 @@ void CsvChecker::countAnswers() {
     }
 }
 
+// A record whose field cannot be checked (a quote left open to the end, or
+// no such field) is answered "エラー" with its reason; true then.
+bool CsvChecker::answeredWithoutItsField(const textio::CsvRecordPart& part) {
+    answers_.clear();
+    if (part.unclosedQuoteLine) {
+        say(*part.unclosedQuoteLine, kUnclosedQuote);
+    } else if (columns_.index >= part.fieldCount()) {
+        say(part.firstLine, "no field " + utf8(columnName_));
+    } else {
+        return false;
+    }
+    answers_.emplace_back();
+    return true;
+}
+
 void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
     if (part.fieldCount() == 0) {
         writeEmptyLine(part.firstLine);
         return;
     }
-    answers_.clear();
-    if (part.unclosedQuoteLine) {
-        say(*part.unclosedQuoteLine, kUnclosedQuote);
-        answers_.emplace_back();
-    } else if (columns_.index >= part.fieldCount()) {
-        say(part.firstLine, "no field " + utf8(columnName_));
-        answers_.emplace_back();
-    } else {
-        checkField(part.field(columns_.index), part.firstLine);
-    }
+    if (!answeredWithoutItsField(part)) checkField(part.field(columns_.index), part.firstLine);
     countAnswers();
     if (summary_ != nullptr) return;
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
@@ -301,14 +307,7 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // need it.  The delimiter, quote and line ends are ASCII bytes, which are
 // never part of a longer character in the bytes kept.
 void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
-    answers_.clear();
-    if (part.unclosedQuoteLine) {
-        say(*part.unclosedQuoteLine, kUnclosedQuote);
-        answers_.emplace_back();
-    } else if (columns_.index >= part.fieldCount()) {
-        say(part.firstLine, "no field " + utf8(columnName_));
-        answers_.emplace_back();
-    } else {
+    if (!answeredWithoutItsField(part)) {
         checkedText_.clear();
         textio::decodeKeptFields(part.keptField(columns_.index), {}, part.keptEncoding, codec_, checkedText_,
                                  decodedEnds_);

@@ -103,6 +103,7 @@ private:
     void checkField(std::u16string_view field, std::size_t line);
     std::optional<classify::Code> check(std::u16string_view field, std::size_t line);
     void countAnswers();
+    bool answeredWithoutItsField(const textio::CsvRecordPart& part);
     void writeWhole(const textio::CsvRecordPart& part);
     void copyWhole(const textio::CsvRecordPart& part);
     void writeEmptyLine(std::size_t line);
