@@ -8,9 +8,12 @@
 #include "ui/prompts/qt_prompts.h"
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/save_flow.h"
+#include "ui/title_bar/own_title_bar.h"
 
 int main(int argc, char** argv) {
+    numvora::ui::chooseOwnTitleBar();
     QApplication app(argc, argv);
+    numvora::ui::findOwnTitleBarIn(numvora::ui::ownPluginFolder());
     QApplication::setApplicationName(QStringLiteral("numvora"));
     numvora::ui::installJapaneseQtTranslations();
     numvora::ui::useJapaneseFontForDialogs();

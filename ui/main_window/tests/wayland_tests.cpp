@@ -1,5 +1,6 @@
 // The program's windows as a Wayland compositor (weston, headless) shows
-// them: run by scripts/with-weston on the wayland platform.
+// them: run by scripts/with-weston on the wayland platform, with the
+// program's own title bar chosen and found as the program does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/form2.h"
+#include "ui/title_bar/own_title_bar.h"
+#include "ui/title_bar/title_bar_property.h"
 
 namespace numvora::ui {
 namespace {
@@ -84,5 +87,44 @@ TEST_F(UnderWeston, AMaximiseLeavesBothWindowsAtTheirSize) {
     }
 }
 
+// Weston leaves the title bars to the windows: they are the program's own,
+// and show only the buttons each window offers, where a window of default
+// flags and no fixed size has all three.
+TEST_F(UnderWeston, TheTitleBarsOfferWhatTheWindowsOffer) {
+    const QByteArray missing = qgetenv("NUMVORA_TITLE_BAR_MISSING");
+    ASSERT_TRUE(missing.isEmpty()) << "the build has no title bar plugin: " << missing.constData();
+    const auto buttonsOf = [](const QWidget& window) {
+        QStringList buttons;
+        // The bar is painted with the window's first frame, a little after it is exposed.
+        const bool told = QTest::qWaitFor(
+            [&] {
+                buttons = window.windowHandle()->property(kTitleBarButtonsProperty).toStringList();
+                return !buttons.isEmpty();
+            },
+            5000);
+        return told ? buttons.join(u' ').toStdString() : std::string("(no bar of the program's)");
+    };
+    QWidget sizable;
+    sizable.resize(200, 100);
+    sizable.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sizable));
+    EXPECT_EQ(buttonsOf(sizable), "close maximise minimise")
+        << "the title bar in use is not the program's own (QT_WAYLAND_DECORATION="
+        << qgetenv("QT_WAYLAND_DECORATION").constData() << ")";
+    sizable.close();
+
+    const Form2& list = bothWindows();
+    EXPECT_EQ(buttonsOf(*form), "close minimise");
+    EXPECT_EQ(buttonsOf(list), "close");
+}
+
 }  // namespace
 }  // namespace numvora::ui
+
+int main(int argc, char** argv) {
+    numvora::ui::chooseOwnTitleBar();
+    QApplication app(argc, argv);
+    numvora::ui::findOwnTitleBarIn(QStringLiteral(NUMVORA_BUILD_PLUGIN_FOLDER));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
