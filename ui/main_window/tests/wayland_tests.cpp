@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -22,7 +23,13 @@
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/form2.h"
 #include "ui/title_bar/own_title_bar.h"
+#include "ui/title_bar/title_bar_layout.h"
 #include "ui/title_bar/title_bar_property.h"
+
+#ifdef NUMVORA_TITLE_BAR_PLUGIN
+#include <QtWaylandClient/private/qwaylandabstractdecoration_p.h>
+#include <QtWaylandClient/private/qwaylandwindow_p.h>
+#endif
 
 namespace numvora::ui {
 namespace {
@@ -117,6 +124,40 @@ TEST_F(UnderWeston, TheTitleBarsOfferWhatTheWindowsOffer) {
     EXPECT_EQ(buttonsOf(*form), "close minimise");
     EXPECT_EQ(buttonsOf(list), "close");
 }
+
+#ifdef NUMVORA_TITLE_BAR_PLUGIN
+// A left click on a window's title bar at the place of a button, counted from
+// the right (0 the rightmost), handed to the bar as the platform hands it a
+// click of the compositor's pointer: down, then up.
+void clickTitleBar(QWidget& window, std::size_t place) {
+    auto* platform = static_cast<QtWaylandClient::QWaylandWindow*>(window.windowHandle()->handle());
+    QtWaylandClient::QWaylandAbstractDecoration* bar = platform->decoration();
+    ASSERT_NE(bar, nullptr) << window.metaObject()->className() << " has no title bar";
+    const TitleBarLayout places = layOutTitleBar({}, platform->windowContentGeometry().right() + 1);
+    const QPointF centre(places.buttons.at(place).left + kTitleBarButtonWidth / 2.0,
+                         bar->margins().top() / 2.0);
+    bar->handleMouse(nullptr, centre, centre, Qt::LeftButton, Qt::NoModifier);
+    bar->handleMouse(nullptr, centre, centre, Qt::NoButton, Qt::NoModifier);
+}
+
+// The buttons act: the list window's only one closes it, through its own
+// close (which offers the save), and the main window's second from the right,
+// where the stock bar has maximise, minimises it.
+TEST_F(UnderWeston, TheTitleBarButtonsAct) {
+    const QPointer<Form2> list = &bothWindows();
+    prompts.thenAnswer(false);
+    clickTitleBar(*list, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.isNull() || !list->isVisible(); }, 5000))
+        << "the list window's close did not close it";
+    // The one question, whether to save the list, was asked.
+    EXPECT_EQ(prompts.records().size(), 1U);
+
+    clickTitleBar(*form, 1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form->windowHandle()->windowStates() == Qt::WindowMinimized; }, 5000))
+        << "the main window's states are " << int(form->windowHandle()->windowStates());
+}
+#endif
 
 }  // namespace
 }  // namespace numvora::ui

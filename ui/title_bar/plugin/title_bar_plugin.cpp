@@ -4,6 +4,7 @@
 // window's flags offer (title_bar_layout.h).
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <QtGui/QFont>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
@@ -133,9 +134,12 @@ void TitleBar::paint(QPaintDevice* device) {
     }
     const QString text = window()->title();
     if (!text.isEmpty()) {
+        // The stock bar's size of title, measured in the font it is drawn in.
+        QFont font = painter.font();
+        font.setPixelSize(14);
         if (title_.text() != text) {
             title_.setText(text);
-            title_.prepare();
+            title_.prepare(QTransform(), font);
         }
         QRect room = top;
         room.setLeft(frame.left() + kTitleBarButtonSpacing +
@@ -143,6 +147,7 @@ void TitleBar::paint(QPaintDevice* device) {
         room.setRight(bar.titleRight);
         painter.save();
         painter.setClipRect(room);
+        painter.setFont(font);
         painter.setPen(foreground);
         const QSizeF size = title_.size();
         painter.drawStaticText(QPoint(top.left() + int((top.width() - size.width()) / 2),
