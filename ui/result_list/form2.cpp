@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -221,6 +222,14 @@ void Form2::showInFront() {
     // A minimised window comes back: restored, raised and, where the window
     // system lets a program do so, activated.
     if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    // Under Wayland the shell protocol neither tells a program that the
+    // compositor minimised its window nor lets it ask for the window back: a
+    // window shown that the compositor no longer draws (not exposed) is shown
+    // anew.
+    if (QGuiApplication::platformName() == QStringLiteral("wayland") && isVisible() &&
+        !windowHandle()->isExposed()) {
+        hide();
+    }
     if (!isVisible()) {
         keepOffTaskbar(*this);
         // Shown where it was placed, whatever the toolkit's reading of a

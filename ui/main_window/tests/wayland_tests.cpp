@@ -52,8 +52,13 @@ protected:
         form = std::make_unique<Form1>(services);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return drop("09013012345\r\n02012345678\r\n");
+    }
+
+    // A drop of a file of these lines onto the main window's button.
+    Form2& drop(const std::string& lines) {
         const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / "numbers.txt";
-        std::ofstream(file, std::ios::binary) << "09013012345\r\n02012345678\r\n";
+        std::ofstream(file, std::ios::binary) << lines;
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(file.u16string()))});
         const QPoint centre = form->cmdE->rect().center();
@@ -158,6 +163,21 @@ TEST_F(UnderWeston, TheTitleBarButtonsAct) {
         << "the main window's states are " << int(form->windowHandle()->windowStates());
 }
 #endif
+
+// A list window that the compositor minimised (here asked of it as a title
+// bar's minimise or the compositor's own would) comes back on the next drop,
+// although the program can neither see the minimise nor ask weston to undo
+// it: weston stops drawing the window, and the drop shows it anew.
+TEST_F(UnderWeston, AMinimisedListWindowComesBackOnTheNextDrop) {
+    Form2& list = bothWindows();
+    list.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.windowHandle()->isExposed(); }, 5000))
+        << "weston still draws the minimised list window";
+    Form2& again = drop("09013012345\r\n");
+    EXPECT_EQ(&again, &list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.windowHandle()->isExposed(); }, 5000))
+        << "the list window stayed minimised";
+}
 
 }  // namespace
 }  // namespace numvora::ui
