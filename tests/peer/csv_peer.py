@@ -43,7 +43,8 @@ NOTES = ["", "", "要連絡", "「至急」, 夕方以降", 'He said "call me"',
 
 
 # The ways the contacts' numbers are written, in the order draws pick them.
-FORMS = [bare, hyphens, international_blank, parentheses, full_width, empty, digit_short, international_hyphen]
+FORMS = [bare, hyphens, international_blank, parentheses, full_width, empty, digit_short,
+         international_hyphen]
 
 
 def address(rng, line_break):

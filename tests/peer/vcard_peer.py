@@ -100,7 +100,8 @@ def japanese_phone(rng):
         return properties_21(
             rng, "N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:"
             + quoted_printable((family + ";" + given + ";;;").encode("cp932")),
-            "SOUND;X-IRMC-N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:" + quoted_printable("ﾌﾘｶﾞﾅ;;;;".encode("cp932")),
+            "SOUND;X-IRMC-N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:"
+            + quoted_printable("ﾌﾘｶﾞﾅ;;;;".encode("cp932")),
             0.3, range(4))
     return book(rng, 40, "2.1", properties_of).encode("ascii")
 
@@ -110,7 +111,8 @@ def utf8_21(rng):
         family, given = any_name(rng)
         return properties_21(
             rng, "N;CHARSET=UTF-8:" + family + ";" + given + ";;;",
-            "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + quoted_printable((given + " " + family).encode("utf-8")),
+            "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+            + quoted_printable((given + " " + family).encode("utf-8")),
             0.5, range(1, 4))
     return book(rng, 30, "2.1", properties_of).encode("utf-8")
 
