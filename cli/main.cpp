@@ -20,6 +20,28 @@
 #include "cli/check_command.h"
 #include "textio/input_file.h"
 
+namespace {
+
+// The command on the standard input, writing through the streams that the
+// platform's start has made of its standard output and error.
+int runOnStandardInput(const std::vector<std::string>& args, std::ostream& out, std::ostream& help,
+                       std::ostream& err, bool outputIsTerminal,
+                       numvora::cli::OutputEncoding defaultEncoding = numvora::cli::OutputEncoding::Utf8) {
+    numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
+    return numvora::cli::runCheckCommand(args, {.in = in,
+                                                .out = out,
+                                                .help = help,
+                                                .err = err,
+                                                .outputIdentity = numvora::textio::standardOutputIdentity(),
+                                                .inIdentity = in.identity(),
+                                                .checkThreads = numvora::cli::defaultCheckThreads(),
+                                                .beforeEachBlock = {},
+                                                .outputIsTerminal = outputIsTerminal,
+                                                .defaultEncoding = defaultEncoding});
+}
+
+}  // namespace
+
 #ifdef _WIN32
 // wmain (-municode with MinGW): the arguments in UTF-16, so that a file name
 // outside the ANSI code page arrives whole.
@@ -48,36 +70,17 @@ int wmain(int argc, wchar_t** argv) {
     numvora::cli::ConsoleRecordBuffer consoleBuffer(standardOutput, encoding);
     std::ostream console(&consoleBuffer);
     std::ostream& out = numvora::cli::isConsole(standardOutput) ? console : std::cout;
-    numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
-    return numvora::cli::runCheckCommand(args, {in,
-                                                out,
-                                                help,
-                                                err,
-                                                numvora::textio::standardOutputIdentity(),
-                                                in.identity(),
-                                                numvora::cli::defaultCheckThreads(),
-                                                {},
-                                                numvora::cli::isConsole(standardOutput),
-                                                outputDefault});
+    return runOnStandardInput(args, out, help, err, numvora::cli::isConsole(standardOutput), outputDefault);
 }
 #else
 int main(int argc, char** argv) {
     numvora::cli::shareOneHeapUnderALimit();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    numvora::textio::InputFile in = numvora::textio::InputFile::standardInput();
     numvora::cli::DescriptorOutputBuffer outBuffer(1);
     std::ostream out(&outBuffer);
     numvora::cli::DescriptorOutputBuffer errBuffer(2);
     std::ostream err(&errBuffer);
-    return numvora::cli::runCheckCommand(args, {in,
-                                                out,
-                                                out,
-                                                err,
-                                                numvora::textio::standardOutputIdentity(),
-                                                in.identity(),
-                                                numvora::cli::defaultCheckThreads(),
-                                                {},
-                                                isatty(1) == 1});
+    return runOnStandardInput(args, out, out, err, isatty(1) == 1);
 }
 #endif

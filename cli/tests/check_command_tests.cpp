@@ -14,6 +14,7 @@
 #include "cli/check_command.h"
 #include "numvora_version.h"
 #include "tests/support/command_runner.h"
+#include "tests/support/command_runs.h"
 #include "tests/support/piecewise_source.h"
 #include "tests/support/reference_result_list.h"
 #include "tests/support/temporary_folder.h"
@@ -24,6 +25,7 @@ namespace numvora::cli {
 namespace {
 
 using testing_support::CommandResult;
+using testing_support::expectRuns;
 using testing_support::runCommand;
 
 namespace fs = std::filesystem;
@@ -296,45 +298,40 @@ TEST(CheckCommand, ExitStatusAndArgumentErrors) {
 }
 
 // The encoding that the platform's start writes the help and the messages
-// in, where they share a file with the records.
+// in, where they share a file with the records.  Where the start gives
+// another default than UTF-8 (a file on a Japanese Windows: code page 932),
+// --encoding still decides, and arguments that cannot be read leave the
+// default.
 TEST(CheckCommand, OutputEncodingOfTheArguments) {
+    using enum OutputEncoding;
     const struct {
+        OutputEncoding unchosen;
         std::vector<std::string> args;
         OutputEncoding encoding;
     } cases[] = {
-        {{}, OutputEncoding::Utf8},
-        {{"a.txt", "--encoding", "cp932", "-"}, OutputEncoding::Cp932},
-        {{"--encoding=cp932", "--help"}, OutputEncoding::Cp932},
-        {{"--encoding", "cp932", "--encoding", "utf-8"}, OutputEncoding::Utf8},
-        {{"--encoding=utf-8-bom"}, OutputEncoding::Utf8WithMark},
-        {{"--encoding", "utf-16", "--summary"}, OutputEncoding::Utf16},
-        {{"--", "--encoding=cp932"}, OutputEncoding::Utf8},  // a file's name
+        {Utf8, {}, Utf8},
+        {Utf8, {"a.txt", "--encoding", "cp932", "-"}, Cp932},
+        {Utf8, {"--encoding=cp932", "--help"}, Cp932},
+        {Utf8, {"--encoding", "cp932", "--encoding", "utf-8"}, Utf8},
+        {Utf8, {"--encoding=utf-8-bom"}, Utf8WithMark},
+        {Utf8, {"--encoding", "utf-16", "--summary"}, Utf16},
+        {Utf8, {"--", "--encoding=cp932"}, Utf8},  // a file's name
         // Arguments that cannot be read choose nothing.
-        {{"--encoding", "cp932", "--verbose"}, OutputEncoding::Utf8},
+        {Utf8, {"--encoding", "cp932", "--verbose"}, Utf8},
+        {Cp932, {}, Cp932},
+        {Cp932, {"a.txt", "--help"}, Cp932},
+        {Cp932, {"--encoding", "utf-8", "-"}, Utf8},
+        {Cp932, {"--encoding=utf-8", "--encoding", "cp932"}, Cp932},
+        {Cp932, {"--", "--encoding=utf-8"}, Cp932},
+        {Cp932, {"--encoding", "utf-8", "--verbose"}, Cp932},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(outputEncodingOf(c.args), c.encoding) << testing::PrintToString(c.args);
-    }
-}
-
-// Where the platform's start gives another default (a file on a Japanese
-// Windows: code page 932), --encoding still decides, and arguments that
-// cannot be read leave the default.
-TEST(CheckCommand, OutputEncodingOfTheArgumentsAfterAnotherDefault) {
-    const struct {
-        std::vector<std::string> args;
-        OutputEncoding encoding;
-    } cases[] = {
-        {{}, OutputEncoding::Cp932},
-        {{"a.txt", "--help"}, OutputEncoding::Cp932},
-        {{"--encoding", "utf-8", "-"}, OutputEncoding::Utf8},
-        {{"--encoding=utf-8", "--encoding", "cp932"}, OutputEncoding::Cp932},
-        {{"--", "--encoding=utf-8"}, OutputEncoding::Cp932},
-        {{"--encoding", "utf-8", "--verbose"}, OutputEncoding::Cp932},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(outputEncodingOf(c.args, OutputEncoding::Cp932), c.encoding)
-            << testing::PrintToString(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args) + " after " +
+                     std::to_string(static_cast<int>(c.unchosen)));
+        EXPECT_EQ(outputEncodingOf(c.args, c.unchosen), c.encoding);
+        if (c.unchosen == Utf8) {
+            EXPECT_EQ(outputEncodingOf(c.args), c.encoding);  // UTF-8 is the default
+        }
     }
 }
 
@@ -604,34 +601,29 @@ TEST(CheckCommand, Cp932OutputWritesItsOwnFormOfWhatOtherSystemsType) {
     const std::string kTuKa =
         "\x83\x63\x81\x5B\x83\x4A\x81\x5B\x83\x5A\x83\x8B\x83\x89\x81\x5B \x93\x8C\x8A\x43";
     const std::string kError = "\x83\x47\x83\x89\x81\x5B";  // エラー
-    const CommandResult list =
-        runCommand({"--lenient", "--encoding", "cp932"},
-                   "090\u22121234\u22125678\r\n\u301C\u2016\u2014\u00A2\u00A3\u00AC\r\n");
-    EXPECT_EQ(list.out,
-              "090\x81\x7C"
-              "1234\x81\x7C"
-              "5678 \x81\xA8 " +
-                  kTuKa +
-                  "\r\n"
-                  "\x81\x60\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA \x81\xA8 " +
-                  kError + "\r\n");
-    EXPECT_EQ(list.err, "numvora-check: -:2: 数字を入力してください。\n");
-    EXPECT_EQ(list.status, 1);
-
-    const CommandResult csv =
-        runCommand({"--lenient", "--column", "電話", "--encoding", "cp932"},
-                   "名前,電話\r\n山田\u301C,090\u22121234\u22125678\r\n\u00A3\u00AC,09012345678\r\n");
-    EXPECT_EQ(csv.out,
-              "\x96\xBC\x91\x4F,\x93\x64\x98\x62,answer,number\r\n"
-              "\x8E\x52\x93\x63\x81\x60,090\x81\x7C"
-              "1234\x81\x7C"
-              "5678," +
-                  kTuKa +
-                  ",09012345678\r\n"
-                  "\x81\x92\x81\xCA,09012345678," +
-                  kTuKa + ",09012345678\r\n");
-    EXPECT_EQ(csv.err, "");
-    EXPECT_EQ(csv.status, 0);
+    expectRuns({{{"--lenient", "--encoding", "cp932"},
+                 "090\u22121234\u22125678\r\n\u301C\u2016\u2014\u00A2\u00A3\u00AC\r\n",
+                 1,
+                 "090\x81\x7C"
+                 "1234\x81\x7C"
+                 "5678 \x81\xA8 " +
+                     kTuKa +
+                     "\r\n"
+                     "\x81\x60\x81\x61\x81\x5C\x81\x91\x81\x92\x81\xCA \x81\xA8 " +
+                     kError + "\r\n",
+                 "numvora-check: -:2: 数字を入力してください。\n"},
+                {{"--lenient", "--column", "電話", "--encoding", "cp932"},
+                 "名前,電話\r\n山田\u301C,090\u22121234\u22125678\r\n\u00A3\u00AC,09012345678\r\n",
+                 0,
+                 "\x96\xBC\x91\x4F,\x93\x64\x98\x62,answer,number\r\n"
+                 "\x8E\x52\x93\x63\x81\x60,090\x81\x7C"
+                 "1234\x81\x7C"
+                 "5678," +
+                     kTuKa +
+                     ",09012345678\r\n"
+                     "\x81\x92\x81\xCA,09012345678," +
+                     kTuKa + ",09012345678\r\n",
+                 ""}});
 
     const CommandResult unholdable = runCommand({"--encoding", "cp932"}, "\u301C\u00E9\u2212\r\n");
     EXPECT_EQ(unholdable.out, "\x81\x60?\x81\x7C \x81\xA8 " + kError + "\r\n");

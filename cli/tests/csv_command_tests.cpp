@@ -5,6 +5,7 @@
 
 #include "cli/answer_summary.h"
 #include "tests/support/command_runner.h"
+#include "tests/support/command_runs.h"
 #include "tests/support/temporary_folder.h"
 #include "textio/text_codec.h"
 
@@ -12,6 +13,7 @@ namespace numvora::cli {
 namespace {
 
 using testing_support::CommandResult;
+using testing_support::expectRuns;
 using testing_support::runCommand;
 
 std::string cp932(std::u16string_view text) {
@@ -35,14 +37,14 @@ const std::u16string kContacts =
     u"佐藤,一郎,02046312345,札幌市\r\n";
 
 TEST(CsvCommand, WritesEveryRecordUnchangedWithTheAnswerOfItsColumn) {
-    const CommandResult r = runCommand({"--column", "携帯電話", "--encoding", "utf-8"}, cp932(kContacts));
-    EXPECT_EQ(r.out,
-              "姓,名,携帯電話,住所,answer\n"
-              "山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\n"
-              "鈴木,花子,,\"大阪府\"\"北区\"\"\",エラー\n"
-              "佐藤,一郎,02046312345,札幌市,\"東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\"\n");
-    EXPECT_EQ(r.err, "numvora-check: -:4: 数字を入力してください。\n");
-    EXPECT_EQ(r.status, 1);
+    expectRuns({{{"--column", "携帯電話", "--encoding", "utf-8"},
+                 cp932(kContacts),
+                 1,
+                 "姓,名,携帯電話,住所,answer\n"
+                 "山田,太郎,09012345678,\"東京都千代田区\r\n丸の内1-1\",ツーカーセルラー 東海\n"
+                 "鈴木,花子,,\"大阪府\"\"北区\"\"\",エラー\n"
+                 "佐藤,一郎,02046312345,札幌市,\"東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\"\n",
+                 "numvora-check: -:4: 数字を入力してください。\n"}});
     // In code page 932 with CR LF each record is its input line with the
     // answer after it; the column can be named by its number too.
     const CommandResult same =
@@ -126,13 +128,7 @@ TEST(CsvCommand, RecordsKeepTheirColumns) {
 // Header names as people type them: blanks around a name, a name given
 // twice, the wrong delimiter, empty lines before the header.
 TEST(CsvCommand, HeaderNamesAsPeopleTypeThem) {
-    const struct {
-        std::vector<std::string> args;
-        std::string input;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    expectRuns({
         {{"--column", "tel"},
          "name , tel \na,09012345678\n",
          0,
@@ -179,13 +175,7 @@ TEST(CsvCommand, HeaderNamesAsPeopleTypeThem) {
          0,
          "tel,answer\n09012345678,ツーカーセルラー 東海\n",
          ""},
-    };
-    for (const auto& c : cases) {
-        const CommandResult r = runCommand(c.args, c.input);
-        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args) << c.input;
-        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args) << c.input;
-        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args) << c.input;
-    }
+    });
 }
 
 // Under --lenient, a number as a spreadsheet keeps its leading 0, and a
@@ -202,21 +192,22 @@ TEST(CsvCommand, LenientReadsNumbersAsExportsWriteThem) {
         "e,090-1234-5678/080-1950-1234\r\n"
         "f,090-1234-5678／02046312345\r\n"
         "g,090/1234/5678\r\n";
-    const CommandResult r = runCommand({"--column", "tel", "--lenient", "--encoding", "utf-8"}, input);
-    EXPECT_EQ(r.out,
-              "name,tel,answer,number\n"
-              "a,\"=\"\"09012345678\"\"\",ツーカーセルラー 東海,09012345678\n"
-              "b,'07050171234,DDIポケット（東北）,07050171234\n"
-              "c,080-1950-1234 ::: 03-1234-5678,NTT docomo北陸 ::: エラー,08019501234 ::: \n"
-              "d,\"090-1234-5678\n080-1950-1234\",\"ツーカーセルラー 東海\nNTT "
-              "docomo北陸\",\"09012345678\n08019501234\"\n"
-              "e,090-1234-5678/080-1950-1234,ツーカーセルラー 東海/NTT docomo北陸,09012345678/08019501234\n"
-              "f,090-1234-5678／02046312345,\"ツーカーセルラー "
-              "東海／東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\","
-              "09012345678／02046312345\n"
-              "g,090/1234/5678,ツーカーセルラー 東海,09012345678\n");
-    EXPECT_EQ(r.err, "numvora-check: -:4: 11桁で入力してください。\n");
-    EXPECT_EQ(r.status, 1);
+    expectRuns(
+        {{{"--column", "tel", "--lenient", "--encoding", "utf-8"},
+          input,
+          1,
+          "name,tel,answer,number\n"
+          "a,\"=\"\"09012345678\"\"\",ツーカーセルラー 東海,09012345678\n"
+          "b,'07050171234,DDIポケット（東北）,07050171234\n"
+          "c,080-1950-1234 ::: 03-1234-5678,NTT docomo北陸 ::: エラー,08019501234 ::: \n"
+          "d,\"090-1234-5678\n080-1950-1234\",\"ツーカーセルラー 東海\nNTT "
+          "docomo北陸\",\"09012345678\n08019501234\"\n"
+          "e,090-1234-5678/080-1950-1234,ツーカーセルラー 東海/NTT docomo北陸,09012345678/08019501234\n"
+          "f,090-1234-5678／02046312345,\"ツーカーセルラー "
+          "東海／東京ウェブリンク\n(東京、神奈川、千葉、埼玉)\","
+          "09012345678／02046312345\n"
+          "g,090/1234/5678,ツーカーセルラー 東海,09012345678\n",
+          "numvora-check: -:4: 11桁で入力してください。\n"}});
     const CommandResult summary = runCommand({"--column", "tel", "--lenient", "--summary"}, input);
     EXPECT_EQ(summary.out,
               "ツーカーセルラー 東海                         5\n"
@@ -237,13 +228,7 @@ TEST(CsvCommand, LenientReadsNumbersAsExportsWriteThem) {
 const std::string kTry = "Try 'numvora-check --help' for more information.\n";
 
 TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
-    const struct {
-        std::vector<std::string> args;
-        std::string input;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
+    expectRuns({
         // Too few fields: the record filled up to the header's width, answered
         // エラー; an empty line stays empty, unanswered; the rest go on.
         {{"--column", "tel"},
@@ -281,13 +266,7 @@ TEST(CsvCommand, ErrorsOfRecordsAndArguments) {
          "",
          "numvora-check: unknown delimiter '|' (, or tab or ;)\n" + kTry},
         {{"--column", "0"}, "", 2, "", "numvora-check: column numbers start at 1\n" + kTry},
-    };
-    for (const auto& c : cases) {
-        const CommandResult r = runCommand(c.args, c.input);
-        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
-    }
+    });
 }
 
 // Without --encoding the output takes the input's form: its encoding, its
@@ -423,15 +402,15 @@ TEST(Summary, CountsEachAnswerMostFrequentFirstThenErrorsAndTheTotal) {
     // legend's order), three of the two-line caption, one error.
     const std::string input =
         "09012345678\n02046312345\n08019501234\n02046312345\nx\n08019501234\n09012345678\n02046312345\n";
-    const CommandResult list = runCommand({"--summary"}, input);
-    EXPECT_EQ(list.out,
-              "東京ウェブリンク (東京、神奈川、千葉、埼玉)  3\n"
-              "NTT docomo北陸                               2\n"
-              "ツーカーセルラー 東海                        2\n"
-              "エラー                                       1\n"
-              "合計                                         8\n");
-    EXPECT_EQ(list.err, "numvora-check: -:5: 数字を入力してください。\n");
-    EXPECT_EQ(list.status, 1);
+    expectRuns({{{"--summary"},
+                 input,
+                 1,
+                 "東京ウェブリンク (東京、神奈川、千葉、埼玉)  3\n"
+                 "NTT docomo北陸                               2\n"
+                 "ツーカーセルラー 東海                        2\n"
+                 "エラー                                       1\n"
+                 "合計                                         8\n",
+                 "numvora-check: -:5: 数字を入力してください。\n"}});
     const CommandResult csv = runCommand({"--summary", "--format", "csv", "--encoding", "cp932"}, input);
     EXPECT_EQ(csv.out, cp932(u"answer,count\r\n\"東京ウェブリンク\r\n(東京、神奈川、千葉、埼玉)\",3\r\n"
                              u"NTT docomo北陸,2\r\nツーカーセルラー 東海,2\r\nエラー,1\r\n合計,8\r\n"));

@@ -14,6 +14,7 @@
 #include "cli/check_command.h"
 #include "tests/support/command_runner.h"
 #include "tests/support/reference_result_list.h"
+#include "tests/support/written_forms.h"
 #include "textio/text_codec.h"
 
 namespace numvora::cli {
@@ -22,47 +23,12 @@ namespace {
 using testing_support::CommandResult;
 using testing_support::runCommand;
 
-std::u16string fullWidth(std::u16string_view text) {
-    std::u16string out;
-    for (const char16_t c : text) {
-        out += (c >= u'0' && c <= u'9') ? static_cast<char16_t>(u'\uFF10' + (c - u'0')) : c;
-    }
-    return out;
-}
+using testing_support::WrittenForm;
 
-// The bare number written in one of the forms that address books and
-// customer lists use; every character is one that code page 932 holds.
-std::u16string writtenForm(const std::u16string& bare, unsigned form) {
-    const std::u16string head = bare.substr(0, 3), middle = bare.substr(3, 4), tail = bare.substr(7);
-    const std::u16string national = bare.substr(1);  // without the trunk 0
-    const auto grouped = [&](std::u16string_view s1, std::u16string_view s2) {
-        return head + std::u16string(s1) + middle + std::u16string(s2) + tail;
-    };
-    switch (form % 22) {
-        case 0: return bare;
-        case 1: return grouped(u"-", u"-");
-        case 2: return grouped(u" ", u" ");
-        case 3: return u"(" + head + u")" + middle + u"-" + tail;
-        case 4: return fullWidth(grouped(u"\uFF0D", u"\uFF0D"));  // ０９０－１２３４－５６７８
-        case 5: return grouped(u"\u30FC", u"\u30FC");             // 090ー1234ー5678
-        case 6: return fullWidth(u"\uFF08" + head + u"\uFF09" + middle + u"\u2010" + tail);
-        case 7: return u"+81 " + national.substr(0, 2) + u"-" + middle + u"-" + tail;
-        case 8: return u"+81" + national;
-        case 9: return u"81-" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
-        case 10: return u"0081-" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
-        case 11: return u"010 81 " + national.substr(0, 2) + u" " + middle + u" " + tail;
-        case 12: return u"+81 (0)" + national.substr(0, 2) + u"-" + middle + u"-" + tail;
-        case 13: return u"\uFF0B" + fullWidth(u"81\u3000" + national);  // ＋８１　９０１２３４５６７８
-        case 14: return grouped(u"\u3000", u"\u3000");
-        case 15: return grouped(u".", u".");
-        case 16: return grouped(u"/", u"/");
-        case 17: return grouped(u"\u30FB", u"\u30FB");  // 090・1234・5678
-        case 18: return u" " + grouped(u"\u2015", u"\u2015") + u"\t";
-        case 19: return grouped(u"\uFF70", u"\uFF70");  // half-width ｰ
-        case 20: return fullWidth(head) + u"-" + middle + u"-" + fullWidth(tail);
-        default: return u"\uFF0B81 " + national.substr(0, 2) + u"\uFF0F" + middle + u"\uFF0F" + tail;
-    }
-}
+// The list writes every form in turn but the last: bare full-width digits,
+// which the check reads without --lenient too.
+static_assert(static_cast<WrittenForm>(testing_support::kWrittenForms - 1) == WrittenForm::FullWidthDigits);
+constexpr unsigned kFormsOfTheList = testing_support::kWrittenForms - 1;
 
 struct WrittenList {
     std::vector<std::u16string> written;
@@ -76,10 +42,9 @@ WrittenList makeWrittenList() {
     list.written.emplace_back(u"携帯電話番号");  // a header row, as exported
     list.bare.emplace_back();
     for (unsigned i = 0; i < 330; ++i) {
-        static constexpr const char16_t* kHeads[] = {u"090", u"080", u"070", u"020"};
-        std::u16string bare = kHeads[random() % 4];
-        for (int k = 0; k < 8; ++k) bare += static_cast<char16_t>(u'0' + random() % 10);
-        list.written.push_back(writtenForm(bare, i));
+        const std::u16string bare = testing_support::randomBareNumber(random);
+        list.written.push_back(
+            testing_support::writtenForm(bare, static_cast<WrittenForm>(i % kFormsOfTheList)));
         list.bare.push_back(bare);
         if (i % 97 == 96) {  // now and then a blank row
             list.written.emplace_back();

@@ -26,25 +26,28 @@ public:
     bool failing = false;
 };
 
+// Each text beside the part of it that holds whole characters only.
 TEST(TextStream, WholeCharacterLength) {
     const struct {
         std::string_view text;
-        std::size_t whole;
+        std::string_view whole;
     } cases[] = {
-        {"", 0},
-        {"abc", 3},
-        {"a\xE3\x82", 1},             // エ cut after two of its three bytes
-        {"a\xE3", 1},                 // and after one
-        {"\xE3\x82\xA8", 3},          // エ whole
-        {"x\xF0\x9F\x98", 1},         // U+1F600 cut
-        {"x\xF0\x9F\x98\x80", 5},     // and whole
-        {"x\xC2", 1},                 // U+00A5 cut
-        {"\x80\x80\x80\x80", 4},      // stray continuation bytes are whole
-        {"a\xFF", 2},                 // as is a byte that starts nothing
-        {"\xE3\x82\xA8\x82\xA8", 5},  // a continuation too many
+        {"", ""},
+        {"abc", "abc"},
+        {"a\xE3\x82", "a"},                                // エ cut after two of its three bytes
+        {"a\xE3", "a"},                                    // and after one
+        {"\xE3\x82\xA8", "\xE3\x82\xA8"},                  // エ whole
+        {"x\xF0\x9F\x98", "x"},                            // U+1F600 cut
+        {"x\xF0\x9F\x98\x80", "x\xF0\x9F\x98\x80"},        // and whole
+        {"x\xC2", "x"},                                    // U+00A5 cut
+        {"\x80\x80\x80\x80", "\x80\x80\x80\x80"},          // stray continuation bytes are whole
+        {"a\xFF", "a\xFF"},                                // as is a byte that starts nothing
+        {"\xE3\x82\xA8\x82\xA8", "\xE3\x82\xA8\x82\xA8"},  // a continuation too many
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(textio::wholeUtf8Length(c.text), c.whole) << testing::PrintToString(std::string(c.text));
+        ASSERT_TRUE(c.text.starts_with(c.whole));
+        EXPECT_EQ(textio::wholeUtf8Length(c.text), c.whole.size())
+            << testing::PrintToString(std::string(c.text));
     }
 }
 

@@ -26,6 +26,9 @@ import random
 import subprocess
 import sys
 
+from written_numbers import (answers_alone, bare, digit_short, empty, full_width, hyphens, international_blank,
+                             international_hyphen, number, parentheses, written)
+
 EXE = sys.argv[1]
 RANDOM = random.Random(16)
 
@@ -39,28 +42,9 @@ NOTES = ["", "", "要連絡", "「至急」, 夕方以降", 'He said "call me"',
          "1行目\r\n2行目", "x\ny\rz", '""']
 
 
-def number(rng):
-    head = rng.choice(["090", "080", "070", "020"])
-    return head + "".join(rng.choice("0123456789") for _ in range(8))
-
-
-def written(rng, n):
-    form = rng.randrange(8)
-    if form == 0:
-        return n
-    if form == 1:
-        return n[:3] + "-" + n[3:7] + "-" + n[7:]
-    if form == 2:
-        return "+81 " + n[1:3] + "-" + n[3:7] + "-" + n[7:]
-    if form == 3:
-        return "(" + n[:3] + ")" + n[3:7] + "-" + n[7:]
-    if form == 4:
-        return n.translate(str.maketrans("0123456789", "０１２３４５６７８９"))
-    if form == 5:
-        return ""
-    if form == 6:
-        return n[:10]
-    return "+81-" + n[1:]
+# The ways the contacts' numbers are written, in the order draws pick them.
+FORMS = [bare, hyphens, international_blank, parentheses, full_width, empty, digit_short,
+         international_hyphen]
 
 
 def address(rng, line_break):
@@ -73,7 +57,7 @@ def outlook(rng):
     rows = []
     for i in range(1500):
         rows.append([rng.choice(SURNAMES), rng.choice(GIVEN), rng.choice(KANA), "株式会社サンプル",
-                     address(rng, "\r\n"), written(rng, number(rng)), "user%d@example.jp" % i,
+                     address(rng, "\r\n"), written(rng, number(rng), FORMS), "user%d@example.jp" % i,
                      rng.choice(NOTES)])
     text = io.StringIO(newline="")
     writer = csv.writer(text, quoting=csv.QUOTE_ALL, lineterminator="\r\n")
@@ -88,7 +72,7 @@ def excel_utf8(rng):
     writer = csv.writer(text, lineterminator="\r\n")
     writer.writerow(header)
     for _ in range(1500):
-        writer.writerow([rng.choice(SURNAMES) + " " + rng.choice(GIVEN), written(rng, number(rng)),
+        writer.writerow([rng.choice(SURNAMES) + " " + rng.choice(GIVEN), written(rng, number(rng), FORMS),
                          address(rng, "\n"), rng.choice(NOTES)])
     return b"\xef\xbb\xbf" + text.getvalue().encode("utf-8"), "utf-8-sig", ",", "電話番号"
 
@@ -100,7 +84,7 @@ def web_service(rng):
     writer.writerow(header)
     for i in range(1500):
         n = number(rng)
-        phone = rng.choice(["+81 " + n[1:3] + "-" + n[3:7] + "-" + n[7:], "+81" + n[1:], written(rng, n)])
+        phone = rng.choice([international_blank(n), "+81" + n[1:], written(rng, n, FORMS)])
         row = [str(i), rng.choice(SURNAMES) + rng.choice(GIVEN), phone, "u%d@example.com" % i,
                "2026-12-%02d 10:00:00" % (i % 28 + 1)]
         if i % 97 == 0:
@@ -119,7 +103,7 @@ def unicode_text(rng):
     writer = csv.writer(text, delimiter="\t", lineterminator="\r\n")
     writer.writerow(header)
     for _ in range(1500):
-        writer.writerow([rng.choice(SURNAMES) + rng.choice(GIVEN), written(rng, number(rng)),
+        writer.writerow([rng.choice(SURNAMES) + rng.choice(GIVEN), written(rng, number(rng), FORMS),
                          address(rng, "\n"), rng.choice(NOTES)])
     return b"\xff\xfe" + text.getvalue().encode("utf-16-le"), "utf-16", "\t", "携帯番号"
 
@@ -135,12 +119,7 @@ def read_csv(data, encoding, delimiter=","):
 def alone(fields, lenient, encoding_out):
     """The answer (and number) of each field checked on its own line, in the
     same output encoding (whose line ends the two-line caption follows)."""
-    for f in fields:
-        assert "\r" not in f and "\n" not in f, f
-    data = ("\ufeff" + "".join(f + "\n" for f in fields)).encode("utf-8")
-    args = [EXE, "--format", "csv", "--encoding", encoding_out] + (["--lenient"] if lenient else [])
-    out = subprocess.run(args, input=data, capture_output=True, check=False).stdout
-    rows = read_csv(out, python_encoding(encoding_out))[1:]
+    rows = answers_alone(EXE, fields, ["--lenient"] if lenient else [], encoding_out)
     assert len(rows) == len(fields), (len(rows), len(fields))
     return [r[1:] for r in rows]
 

@@ -26,6 +26,8 @@ import subprocess
 import sys
 import tempfile
 
+from written_numbers import answers_alone, digit_short, hyphens, number
+
 EXE = sys.argv[1]
 SOFFICE = shutil.which("soffice")
 try:
@@ -41,14 +43,14 @@ NOTES = ["", "要連絡", "「至急」, 夕方以降", 'He said "call me"', "a;
 HEADER = ["氏名", "フリガナ", "携帯電話", "住所", "メモ"]
 
 
-def number(rng):
-    n = rng.choice(["090", "080", "070", "020"]) + "".join(rng.choice("0123456789") for _ in range(8))
-    return rng.choice([n, n[:3] + "-" + n[3:7] + "-" + n[7:], n[:10], ""])
+def written_number(rng):
+    n = number(rng)
+    return rng.choice([n, hyphens(n), digit_short(n), ""])
 
 
 def workbook(path):
     rng = random.Random(24)
-    rows = [[rng.choice(SURNAMES) + " " + rng.choice(GIVEN), rng.choice(KANA), number(rng),
+    rows = [[rng.choice(SURNAMES) + " " + rng.choice(GIVEN), rng.choice(KANA), written_number(rng),
              rng.choice(TOWNS), rng.choice(NOTES)] for _ in range(60)]
     book = openpyxl.Workbook()
     sheet = book.active
@@ -88,9 +90,7 @@ FORMS = [
 
 def alone(numbers):
     """The answer of each number checked on its own line."""
-    data = "".join(n + "\n" for n in numbers).encode("utf-8")
-    out = subprocess.run([EXE, "--format", "csv"], input=data, capture_output=True, check=False).stdout
-    return [r[1] for r in csv.reader(io.StringIO(out.decode("utf-8"), newline=""))][1:]
+    return [row[1] for row in answers_alone(EXE, numbers)]
 
 
 def crlf(data, codec):

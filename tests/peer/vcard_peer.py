@@ -23,6 +23,8 @@ import subprocess
 import sys
 
 import vobject
+from written_numbers import (answers_alone, bare, blanks, digit_short, hyphens, international_blank,
+                             international_hyphen, number, parentheses, written)
 
 EXE = sys.argv[1]
 RANDOM = random.Random(24)
@@ -35,26 +37,12 @@ TYPES_30 = [["CELL"], ["HOME", "VOICE"], ["work"], ["CELL", "pref"], []]
 TYPES_40 = [["cell"], ["cell", "voice"], ["home"], ["work", "text"], []]
 
 
-def number(rng):
-    head = rng.choice(["090", "080", "070", "020", "03"])
-    return head + "".join(rng.choice("0123456789") for _ in range(11 - len(head)))
+# The ways the cards' numbers are written, in the order draws pick them.
+FORMS = [bare, hyphens, international_blank, parentheses, blanks, digit_short, international_hyphen]
 
 
-def written(rng, n):
-    form = rng.randrange(7)
-    if form == 0:
-        return n
-    if form == 1:
-        return n[:3] + "-" + n[3:7] + "-" + n[7:]
-    if form == 2:
-        return "+81 " + n[1:3] + "-" + n[3:7] + "-" + n[7:]
-    if form == 3:
-        return "(" + n[:3] + ")" + n[3:7] + "-" + n[7:]
-    if form == 4:
-        return n[:3] + " " + n[3:7] + " " + n[7:]
-    if form == 5:
-        return n[:10]
-    return "+81-" + n[1:]
+def telephone(rng):
+    return written(rng, number(rng, ("090", "080", "070", "020", "03")), FORMS)
 
 
 def japanese_name(rng):
@@ -84,71 +72,81 @@ def fold(line):
     return "\r\n".join(pieces)
 
 
+def book(rng, count, version, properties_of, line_end="\r\n"):
+    """count cards of the version, each one's properties drawn by properties_of,
+    each card ended by line_end."""
+    cards = ("\r\n".join(["BEGIN:VCARD", "VERSION:" + version, *properties_of(rng), "END:VCARD"])
+             for _ in range(count))
+    return "".join(card + line_end for card in cards)
+
+
+def any_name(rng):
+    return rng.choice(WESTERN) if rng.random() < 0.5 else japanese_name(rng)
+
+
+def properties_21(rng, name, sometimes, chance, tel_counts):
+    """A 2.1 card's properties: its name; with the chance, one more property;
+    then as many TEL, their types bare, as drawn from tel_counts."""
+    properties = [name] + ([sometimes] if rng.random() < chance else [])
+    for _ in range(rng.choice(tel_counts)):
+        properties.append("TEL" + "".join(";" + t for t in rng.choice(TYPES_21)) + ":" + telephone(rng))
+    return properties
+
+
 def japanese_phone(rng):
     """A 2.1 export of a Japanese phone: Shift_JIS names in quoted-printable."""
-    cards = []
-    for _ in range(40):
+    def properties_of(rng):
         family, given = japanese_name(rng)
-        n = (family + ";" + given + ";;;").encode("cp932")
-        card = ["BEGIN:VCARD", "VERSION:2.1",
-                "N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:" + quoted_printable(n)]
-        if rng.random() < 0.3:
-            card.append("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:"
-                        + quoted_printable("ﾌﾘｶﾞﾅ;;;;".encode("cp932")))
-        for _ in range(rng.randrange(4)):
-            card.append("TEL" + "".join(";" + t for t in rng.choice(TYPES_21)) + ":" + written(rng, number(rng)))
-        card.append("END:VCARD")
-        cards.append("\r\n".join(card))
-    return ("\r\n".join(cards) + "\r\n").encode("ascii")
+        return properties_21(
+            rng, "N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:"
+            + quoted_printable((family + ";" + given + ";;;").encode("cp932")),
+            "SOUND;X-IRMC-N;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:"
+            + quoted_printable("ﾌﾘｶﾞﾅ;;;;".encode("cp932")),
+            0.3, range(4))
+    return book(rng, 40, "2.1", properties_of).encode("ascii")
 
 
 def utf8_21(rng):
-    cards = []
-    for _ in range(30):
-        family, given = rng.choice(WESTERN) if rng.random() < 0.5 else japanese_name(rng)
-        card = ["BEGIN:VCARD", "VERSION:2.1", "N;CHARSET=UTF-8:" + family + ";" + given + ";;;"]
-        if rng.random() < 0.5:
-            card.append("FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
-                        + quoted_printable((given + " " + family).encode("utf-8")))
-        for _ in range(rng.randrange(3) + 1):
-            card.append("TEL" + "".join(";" + t for t in rng.choice(TYPES_21)) + ":" + written(rng, number(rng)))
-        card.append("END:VCARD")
-        cards.append("\r\n".join(card))
-    return ("\r\n".join(cards) + "\r\n").encode("utf-8")
+    def properties_of(rng):
+        family, given = any_name(rng)
+        return properties_21(
+            rng, "N;CHARSET=UTF-8:" + family + ";" + given + ";;;",
+            "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+            + quoted_printable((given + " " + family).encode("utf-8")),
+            0.5, range(1, 4))
+    return book(rng, 30, "2.1", properties_of).encode("utf-8")
 
 
 def version_30(rng):
-    cards = []
-    for i in range(30):
-        family, given = rng.choice(WESTERN) if rng.random() < 0.5 else japanese_name(rng)
-        card = ["BEGIN:VCARD", "VERSION:3.0", "N:" + family + ";" + given + ";;;"]
+    """Folded lines, TYPE lists and grouped properties."""
+    def properties_of(rng):
+        family, given = any_name(rng)
+        properties = ["N:" + family + ";" + given + ";;;"]
         if rng.random() < 0.6:
             note = " (株式会社サンプル商事 東京本社 営業部 第一営業課 課長代理)" if rng.random() < 0.3 else ""
-            card.append(fold("FN:" + given + " " + family + note))
+            properties.append(fold("FN:" + given + " " + family + note))
         for j in range(rng.randrange(3) + 1):
             group = "item%d." % (j + 1) if rng.random() < 0.3 else ""
             types = "".join(";type=" + t for t in rng.choice(TYPES_30))
-            card.append(fold(group + "TEL" + types + ":" + written(rng, number(rng))))
-        card.append("END:VCARD")
-        cards.append("\r\n".join(card))
-    return ("\ufeff" + "\r\n".join(cards) + "\r\n").encode("utf-8")
+            properties.append(fold(group + "TEL" + types + ":" + telephone(rng)))
+        return properties
+    return ("\ufeff" + book(rng, 30, "3.0", properties_of)).encode("utf-8")
 
 
 def version_40(rng):
-    cards = []
-    for _ in range(30):
-        family, given = rng.choice(WESTERN) if rng.random() < 0.5 else japanese_name(rng)
-        card = ["BEGIN:VCARD", "VERSION:4.0", "FN:" + given + " " + family, "N:" + family + ";" + given + ";;;"]
+    """tel: URIs and quoted TYPE lists; cards ended by LF."""
+    def properties_of(rng):
+        family, given = any_name(rng)
+        properties = ["FN:" + given + " " + family, "N:" + family + ";" + given + ";;;"]
         for _ in range(rng.randrange(3) + 1):
             types = rng.choice(TYPES_40)
             typed = ';TYPE="' + ",".join(types) + '"' if types else ""
             if rng.random() < 0.5:
-                card.append("TEL;VALUE=uri" + typed + ":tel:" + written(rng, number(rng)).replace(" ", "-"))
+                properties.append("TEL;VALUE=uri" + typed + ":tel:" + telephone(rng).replace(" ", "-"))
             else:
-                card.append("TEL" + typed + ":" + written(rng, number(rng)))
-        card.append("END:VCARD")
-        cards.append("\r\n".join(card))
-    return ("\n".join(cards) + "\n").encode("utf-8")
+                properties.append("TEL" + typed + ":" + telephone(rng))
+        return properties
+    return book(rng, 30, "4.0", properties_of, "\n").encode("utf-8")
 
 
 ENCODING_WORDS = {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"}
@@ -183,10 +181,7 @@ def vobject_records(book):
 
 def alone(numbers):
     """The line mode's answer and number for each number, read leniently."""
-    data = "".join(n + "\n" for n in numbers).encode("utf-8")
-    run = subprocess.run([EXE, "--lenient", "--format", "csv"], input=data, capture_output=True, check=False)
-    rows = list(csv.reader(io.StringIO(run.stdout.decode("utf-8"), newline="")))
-    return [row[1:] for row in rows[1:]]
+    return [row[1:] for row in answers_alone(EXE, numbers, ["--lenient"])]
 
 
 def compare(name, book):

@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::fileBytes;
+using testing_support::writeFileBytes;
 
 // NUMVORA_CHECK, when set, names another build of the command to try.
 const std::string kCommand =
@@ -54,6 +55,16 @@ protected:
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         result.err = fileBytes(folder_ / "stderr");
         return result;
+    }
+    // A script whose run of the command fails with exit 2, and all that it says.
+    struct Failure {
+        std::string script;
+        std::string err;
+    };
+    void expectFails(const Failure& failure) const {
+        const Shell run = shell(failure.script);
+        EXPECT_EQ(run.status, 2) << failure.script;
+        EXPECT_EQ(run.err, failure.err) << failure.script;
     }
 };
 
@@ -108,10 +119,7 @@ TEST_F(CommandProcess, AnEndlessOrHugeLineKeepsMemoryBounded) {
 TEST_F(CommandProcess, AnInputThatIsTheOutputFileIsRefused) {
     write("list.txt", "09012345678\n");
     write("other.txt", "09012345678\n");
-    const struct {
-        std::string script;
-        std::string err;
-    } cases[] = {
+    const Failure cases[] = {
         {"$CHECK list.txt other.txt >> list.txt", "numvora-check: list.txt: input file is output file\n"},
         {"$CHECK - other.txt < list.txt >> list.txt", "numvora-check: -: input file is output file\n"},
         {"ln list.txt again.txt && $CHECK again.txt other.txt >> list.txt",
@@ -119,9 +127,7 @@ TEST_F(CommandProcess, AnInputThatIsTheOutputFileIsRefused) {
     };
     for (const auto& c : cases) {
         write("list.txt", "09012345678\n");
-        const Shell run = shell(c.script);
-        EXPECT_EQ(run.status, 2) << c.script;
-        EXPECT_EQ(run.err, c.err) << c.script;
+        expectFails(c);
         EXPECT_EQ(fileBytes(folder_ / "list.txt"), "09012345678\n" + kTokaiRecord) << c.script;
         fs::remove(folder_ / "again.txt");
     }
@@ -337,29 +343,33 @@ int runUnderAddressLimit(const fs::path& folder, const std::vector<std::string>&
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// 400,000 numbers, one in five malformed: as lines, and as the field tel of
-// CSV records whose other fields (after it) are given.
-struct LinesAndRecords {
-    std::string lines;
-    std::string records;
-};
-LinesAndRecords numbersAsLinesAndRecords(std::string_view fieldsAfter) {
-    LinesAndRecords made{{}, "name,tel"};
+// Writes 400,000 numbers, one in five malformed, in folder: as the lines of
+// lines.txt, and as the field tel of the CSV records of records.csv, whose
+// other fields (after it) are given.
+void writeNumbers(const fs::path& folder, std::string_view fieldsAfter) {
+    std::string lines, records = "name,tel";
     for (std::size_t i = 0; i < fieldsAfter.size(); ++i)
-        if (fieldsAfter[i] == ',') made.records.append(",f").append(std::to_string(i));
-    made.records.append("\r\n");
+        if (fieldsAfter[i] == ',') records.append(",f").append(std::to_string(i));
+    records.append("\r\n");
     for (int i = 0; i < 400000; ++i) {
         const std::string number = i % 5 == 0 ? "x" : "0801950123" + std::to_string(i % 10);
-        made.lines.append(number).append("\r\n");
-        made.records.append("n")
+        lines.append(number).append("\r\n");
+        records.append("n")
             .append(std::to_string(i))
             .append(",")
             .append(number)
             .append(fieldsAfter)
             .append("\r\n");
     }
-    return made;
+    writeFileBytes(folder / "lines.txt", lines);
+    writeFileBytes(folder / "records.csv", records);
 }
+
+// A mode of the program over the files that writeNumbers makes.
+struct ModeRun {
+    const char* name;
+    std::vector<std::string> args;
+};
 
 // Memory running out on any thread, in either mode, at limits across the
 // bands where the worker threads are made but their work does not fit: the
@@ -368,16 +378,10 @@ LinesAndRecords numbersAsLinesAndRecords(std::string_view fieldsAfter) {
 // and every record is whole.  Only in a plain build: the sanitizers' own
 // address space does not fit under these limits.
 TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecordsOnly) {
-    const LinesAndRecords input = numbersAsLinesAndRecords(",note");
-    write("lines.txt", input.lines);
-    write("records.csv", input.records);
-    const struct {
-        const char* name;
-        std::vector<std::string> args;
-        std::string file;
-    } modes[] = {
-        {"lines", {"lines.txt"}, "lines.txt"},
-        {"--column", {"--column", "tel", "records.csv"}, "records.csv"},
+    writeNumbers(folder_, ",note");
+    const ModeRun modes[] = {
+        {"lines", {"lines.txt"}},
+        {"--column", {"--column", "tel", "records.csv"}},
     };
     const std::regex message("numvora-check: (lines\\.txt|records\\.csv):([0-9]+): .*");
     for (rlim_t limitKb = 96000; limitKb <= 216000; limitKb += 6000) {
@@ -410,13 +414,8 @@ TEST_F(CommandProcess, RunningOutOfMemoryOnAnyThreadIsAMessageAboutWrittenRecord
 // threads and the heap fit themselves to the limit, so that no band of
 // limits above the lowest that works ends with "memory exhausted".
 TEST_F(CommandProcess, EveryLimitAboveTheLowestThatWorksWorksInEveryMode) {
-    const LinesAndRecords input = numbersAsLinesAndRecords(",aa,bb,cc,dd,ee,ff");
-    write("lines.txt", input.lines);
-    write("records.csv", input.records);
-    const struct {
-        const char* name;
-        std::vector<std::string> args;
-    } modes[] = {
+    writeNumbers(folder_, ",aa,bb,cc,dd,ee,ff");
+    const ModeRun modes[] = {
         {"lines", {"lines.txt"}},
         {"--column", {"--column", "tel", "records.csv"}},
         {"--summary", {"--summary", "lines.txt"}},
@@ -445,10 +444,7 @@ TEST_F(CommandProcess, OutputFailuresSayWhy) {
     std::string input;
     for (int i = 0; i < 100000; ++i) input += "09012345678\r\n";
     write("numbers.txt", input);
-    const struct {
-        std::string script;
-        std::string err;
-    } cases[] = {
+    const Failure cases[] = {
         {"$CHECK numbers.txt > /dev/full", "numvora-check: standard output: No space left on device\n"},
         {"$CHECK numbers.txt >&-", "numvora-check: standard output: Bad file descriptor\n"},
         {"trap \"\" PIPE; $CHECK numbers.txt | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}",
@@ -456,11 +452,7 @@ TEST_F(CommandProcess, OutputFailuresSayWhy) {
         {"$CHECK --help > /dev/full", "numvora-check: standard output: No space left on device\n"},
         {"$CHECK --version > /dev/full", "numvora-check: standard output: No space left on device\n"},
     };
-    for (const auto& c : cases) {
-        const Shell run = shell(c.script);
-        EXPECT_EQ(run.status, 2) << c.script;
-        EXPECT_EQ(run.err, c.err) << c.script;
-    }
+    for (const Failure& c : cases) expectFails(c);
 }
 
 // Memory running out is a message and exit 2, with what was checked before

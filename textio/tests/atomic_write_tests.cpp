@@ -7,7 +7,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -48,10 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::fileBytes;
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFileBytes;
 
 std::vector<fs::path> entries(const fs::path& folder) {
     std::vector<fs::path> names;
@@ -74,7 +70,7 @@ TEST_F(AtomicWrite, ANameAsLongAsTheFileSystemTakesIsSaved) {
         SCOPED_TRACE(name.string().size());
         for (const bool replacing : {false, true}) {
             const fs::path target = folder_ / name;
-            if (replacing) writeBytes(target, kOld);
+            if (replacing) writeFileBytes(target, kOld);
             const WriteOutcome outcome = writeFileAtomically(target, kNew);
             ASSERT_TRUE(outcome.ok) << outcome.reason;
             EXPECT_EQ(fileBytes(target), kNew);
@@ -226,7 +222,7 @@ TEST_F(AtomicWrite, SavingOntoALinkReplacesItsTargetAndKeepsTheLink) {
         fs::create_directories(folder_ / "real");
         fs::create_directories(folder_ / "sub");
         const fs::path real = folder_ / "real" / "list.txt";
-        writeBytes(real, kOld);
+        writeFileBytes(real, kOld);
         fs::permissions(real, fs::perms(0640));
         const FileFacts before = factsOf(real);
 
@@ -280,7 +276,7 @@ TEST_F(AtomicWrite, ReplacingAFileKeepsItsPermissionsAndOwner) {
         SCOPED_TRACE(static_cast<int>(mode));
         const fs::path target = folder_ / "carriL.txt";
         fs::remove(target);
-        writeBytes(target, kOld);
+        writeFileBytes(target, kOld);
         fs::permissions(target, mode);
         // Root's save of another user's file leaves it theirs.
         if (geteuid() == 0) {
@@ -328,7 +324,7 @@ TEST_F(AtomicWrite, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlace) {
         fs::create_directories(folder);
         const fs::path target = folder / "carriL.txt";
         if (c.file) {
-            writeBytes(target, kOld);
+            writeFileBytes(target, kOld);
             fs::permissions(target, *c.file);
         }
         fs::permissions(folder, c.folderWritable ? fs::perms(0777) : fs::perms(root ? 0755 : 0555));
@@ -357,7 +353,7 @@ TEST_F(AtomicWrite, AFailedWriteInPlaceIsReportedAndLeavesTheOldFile) {
     const fs::path folder = folder_ / "closed";
     fs::create_directories(folder);
     const fs::path target = folder / "carriL.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     fs::permissions(target, fs::perms(0666));
     fs::permissions(folder, fs::perms(root ? 0755 : 0555));
 
@@ -457,7 +453,7 @@ TEST_F(AtomicWrite, AFifoWhoseReaderLeavesIsAFailureNotTheEndOfTheProgram) {
 TEST_F(AtomicWrite, AFileWithMoreThanOneLinkIsWrittenInPlace) {
     const fs::path target = folder_ / "carriL.txt";
     const fs::path other = folder_ / "other name.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     fs::create_hard_link(target, other);
     const FileFacts before = factsOf(target);
 
@@ -510,7 +506,7 @@ std::string attribute(const fs::path& path, const char* name) {
 
 TEST_F(AtomicWriteWhereSupported, AReplacedFileKeepsItsAclAndExtendedAttributes) {
     const fs::path target = folder_ / "carriL.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     fs::permissions(target, fs::perms(0640));
     // A named user who may write, a group that may do nothing.
     const acl_t acl = acl_from_text("u::rw-,u:nobody:rw-,g::---,m::rw-,o::---");
@@ -593,7 +589,7 @@ TEST_F(AtomicWriteWhereSupported, AFullDiskLeavesAFileWrittenInPlaceAsItWas) {
         const fs::path folder = mountPoint / "lists";
         fs::create_directories(folder);
         const fs::path target = folder / "carriL.txt";
-        writeBytes(target, old);
+        writeFileBytes(target, old);
         fs::permissions(target, fs::perms(0666));
         if (c.hardLink) fs::create_hard_link(target, folder / "other name.txt");
         small.fill();
@@ -652,7 +648,7 @@ TEST_F(AtomicWriteWhereSupported, ALinkPlantedInASharedFolderIsNotFollowed) {
         ASSERT_EQ(chmod(shared.c_str(), c.sticky ? 01777 : 0777), 0);
         // The saver's own file, open to no one else.
         const fs::path victim = folder_ / "victim.txt";
-        writeBytes(victim, kOld);
+        writeFileBytes(victim, kOld);
         const uid_t saver = c.asNobody ? kNobody : 0;
         ASSERT_EQ(chown(victim.c_str(), saver, saver), 0);
         ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
@@ -694,7 +690,7 @@ TEST_F(AtomicWrite, TemporaryFilesThatKilledSavesLeftAreRemovedOnceADayOld) {
     for (const Leftover& leftover : leftovers) {
         if (leftover.someoneElses && !root) continue;
         const fs::path path = folder_ / leftover.name;
-        writeBytes(path, "half a list");
+        writeFileBytes(path, "half a list");
         if (leftover.someoneElses) {
             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
         }
@@ -715,7 +711,7 @@ TEST_F(AtomicWrite, TemporaryFilesThatKilledSavesLeftAreRemovedOnceADayOld) {
 // gives up with its reason.
 TEST_F(AtomicWrite, AFileWrittenInPlaceTakesOneSaveAtATime) {
     const fs::path target = folder_ / "carriL.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     fs::create_hard_link(target, folder_ / "other name.txt");
 
     // Another save that holds the file and does not finish.
@@ -770,7 +766,7 @@ FILETIME creationTime(const fs::path& path) {
 
 TEST_F(AtomicWrite, ReplacingAFileKeepsItsHiddenAttributeAndCreationTime) {
     const fs::path target = folder_ / "carriL.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     {
         // Created in 2001, long before the save.
         HANDLE file = CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -802,7 +798,7 @@ TEST_F(AtomicWrite, ReplacingAFileKeepsItsHiddenAttributeAndCreationTime) {
 
 TEST_F(AtomicWrite, AFileAnotherProgramHoldsOpenIsNotSavedAndTheSystemSaysWhy) {
     const fs::path target = folder_ / "carriL.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     // Held as an editor or a spreadsheet holds a file: shared with no one.
     HANDLE held =
         CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -844,7 +840,7 @@ TEST_F(AtomicWrite, ANameWindowsKeepsForADeviceIsRefusedAndNothingIsWritten) {
 TEST_F(AtomicWrite, AFileWithMoreThanOneNameIsWrittenInPlaceOneWriterAtATime) {
     const fs::path target = folder_ / "carriL.txt";
     const fs::path other = folder_ / "other name.txt";
-    writeBytes(target, kOld);
+    writeFileBytes(target, kOld);
     ASSERT_TRUE(CreateHardLinkW(other.c_str(), target.c_str(), nullptr));
     WriteOutcome outcome = writeFileAtomically(target, kNew);
     ASSERT_TRUE(outcome.ok) << outcome.reason;
@@ -876,7 +872,7 @@ TEST_F(AtomicWrite, AFileWithMoreThanOneNameIsWrittenInPlaceOneWriterAtATime) {
 // place is named by the next save and left for the user.
 TEST_F(AtomicWrite, AnUnfinishedSavesCopyOfTheOldListIsNamedAndLeft) {
     const fs::path target = folder_ / "carriL.txt";
-    writeBytes(target, "the first half of a list");
+    writeFileBytes(target, "the first half of a list");
     ASSERT_TRUE(CreateHardLinkW((folder_ / "other name.txt").c_str(), target.c_str(), nullptr));
     HANDLE file = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -888,7 +884,7 @@ TEST_F(AtomicWrite, AnUnfinishedSavesCopyOfTheOldListIsNamedAndLeft) {
     swprintf(name, 48, L".numvora-%016llx.old",
              (static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow);
     const fs::path copy = folder_ / name;
-    writeBytes(copy, kOld);
+    writeFileBytes(copy, kOld);
 
     const WriteOutcome outcome = writeFileAtomically(target, kNew);
     ASSERT_TRUE(outcome.ok) << outcome.reason;

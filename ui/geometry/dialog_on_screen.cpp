@@ -19,20 +19,9 @@ DialogOnScreen::DialogOnScreen(QWidget& dialog, const QWidget* owner)
 DialogOnScreen::~DialogOnScreen() { dialog_.removeEventFilter(this); }
 
 bool DialogOnScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &dialog_ && (event->type() == QEvent::Show || event->type() == QEvent::Move)) keepLater();
+    if (watched == &dialog_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
+        keepLater_.request();
     return QObject::eventFilter(watched, event);
-}
-
-void DialogOnScreen::keepLater() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pending_ = false;
-            keep();
-        },
-        Qt::QueuedConnection);
 }
 
 void DialogOnScreen::keep() {

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "ui/geometry/later_call.h"
+
 class QWidget;
 
 namespace numvora::ui {
@@ -31,14 +33,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void keepLater();
     void keep();
 
     QWidget& dialog_;
     QPointer<const QWidget> owner_;
     std::unique_ptr<WindowManagerWatch> announcements_;
     bool seenOnScreen_ = false;
-    bool pending_ = false;
+    LaterCall keepLater_{*this, [this] { keep(); }};
     // A window manager that puts the dialog back where it was is not fought.
     int movesLeft_ = 3;
 };

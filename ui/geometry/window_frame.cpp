@@ -39,23 +39,11 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Show:
             case QEvent::Move:
             case QEvent::Resize:
-            case QEvent::WindowStateChange: recheckLater(); break;
+            case QEvent::WindowStateChange: recheckLater_.request(); break;
             default: break;
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-void WindowFrame::recheckLater() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pending_ = false;
-            recheck();
-        },
-        Qt::QueuedConnection);
 }
 
 void WindowFrame::recheck() {

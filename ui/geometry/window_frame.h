@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include "ui/geometry/later_call.h"
+
 class QWidget;
 
 namespace numvora::ui {
@@ -42,13 +44,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void recheckLater();
     void recheck();
 
     QWidget& window_;
     std::function<void()> changed_;
     QMarginsF seen_;
-    bool pending_ = false;
+    LaterCall recheckLater_{*this, [this] { recheck(); }};
     std::unique_ptr<WindowManagerWatch> announcements_;
 };
 

@@ -22,6 +22,7 @@
 
 #include <xcb/xcb.h>
 
+#include "ui/geometry/later_call.h"
 #include "ui/geometry/window_system.h"
 
 namespace numvora::ui {
@@ -125,16 +126,7 @@ public:
             default: break;
         }
         // Later, once the toolkit has handled the event itself.
-        if (concerned && !pending_) {
-            pending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    pending_ = false;
-                    changed_();
-                },
-                Qt::QueuedConnection);
-        }
+        if (concerned) changedLater_.request();
         return false;
     }
 
@@ -144,7 +136,7 @@ private:
     QPointer<QWidget> window_;
     xcb_atom_t frameExtents_;
     std::function<void()> changed_;
-    bool pending_ = false;
+    LaterCall changedLater_{*this, [this] { changed_(); }};
     std::optional<QPoint> told_;
 };
 

@@ -9,7 +9,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -34,10 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::fileBytes;
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFileBytes;
 
 // The real file system, but for the writes it is told to fail, in turn,
 // and the copies of unfinished saves it is told a folder holds.
@@ -153,7 +149,7 @@ TEST_F(SaveFlowTest, TxtIsAppendedInEveryCase) {
 }
 
 TEST_F(SaveFlowTest, ReportIsNotAskedAboutWhenOnlyAFileNamedReportExists) {
-    writeBytes(pathInProgram("report"), "keep");
+    writeFileBytes(pathInProgram("report"), "keep");
     prompts.thenAnswer(true).thenChoose(inProgram("report"));
     EXPECT_TRUE(run());
     EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog}));
@@ -162,7 +158,7 @@ TEST_F(SaveFlowTest, ReportIsNotAskedAboutWhenOnlyAFileNamedReportExists) {
 }
 
 TEST_F(SaveFlowTest, OverwriteNoShowsTheDialogAgainAndYesOverwrites) {
-    writeBytes(pathInProgram("report.txt"), "old");
+    writeFileBytes(pathInProgram("report.txt"), "old");
     prompts.thenAnswer(true)
         .thenChoose(inProgram("report"))
         .thenAnswer(false)
@@ -181,7 +177,7 @@ TEST_F(SaveFlowTest, OverwriteNoShowsTheDialogAgainAndYesOverwrites) {
 }
 
 TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
-    writeBytes(pathInProgram("report.txt"), "old");
+    writeFileBytes(pathInProgram("report.txt"), "old");
     prompts.thenAnswer(true).thenChoose(inProgram("report")).thenAnswer(false).thenCancelDialog();
     EXPECT_FALSE(run());
     EXPECT_EQ(kinds(), (std::vector<PromptKind>{OkCancel, SaveDialog, YesNo, SaveDialog}));
@@ -191,7 +187,7 @@ TEST_F(SaveFlowTest, CancellingTheDialogAfterOverwriteNoWritesNothing) {
 TEST_F(SaveFlowTest, AFailedSaveIsSaidWithItsReasonAndTheDialogOffersASecondChoice) {
     lines = {{u"09012345678", classify::answerOf(classify::Code::K)}, {u"abc"}};
     QDir(program.path()).mkdir(QStringLiteral("folder.txt"));
-    writeBytes(pathInProgram("file"), "x");
+    writeFileBytes(pathInProgram("file"), "x");
     // How the failure is made: by the disk itself, or by the file system
     // below the flow, which fails the first write with what a platform gives.
     enum class Made { OnTheDisk, ByTheFileSystem };
@@ -212,6 +208,10 @@ TEST_F(SaveFlowTest, AFailedSaveIsSaidWithItsReasonAndTheDialogOffersASecondChoi
 #endif
     const textio::WriteOutcome refusedByWindows{false, "refused", textio::reservedByWindowsError()};
     const QString deviceName = QStringLiteral("この名前はWindowsが機器のために予約しているため使えません。");
+    // A write that fails with an error of the system.
+    const auto failedBecause = [](std::errc error, QString said) {
+        return Case{"list", Made::ByTheFileSystem, failedWith(error), false, std::move(said)};
+    };
     // The reasons a save meets in practice are the program's own Japanese
     // words; any other reason is as the system gives it.
     const Case cases[] = {
@@ -222,20 +222,15 @@ TEST_F(SaveFlowTest, AFailedSaveIsSaidWithItsReasonAndTheDialogOffersASecondChoi
          {},
          false,
          QStringLiteral("保存先のフォルダーの途中にフォルダーでないものがあります。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::no_space_on_device), false,
-         QStringLiteral("ディスクの空き領域が足りません。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::read_only_file_system), false,
-         QStringLiteral("読み取り専用のファイルシステムです。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::permission_denied), false,
-         QStringLiteral("書き込む権限がありません。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::is_a_directory), false,
-         QStringLiteral("同じ名前のフォルダーがあります。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::filename_too_long), false,
-         QStringLiteral("ファイル名が長すぎます。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::too_many_links), false,
-         QStringLiteral("リンクが多すぎます。")},
-        {"list", Made::ByTheFileSystem, failedWith(std::errc::io_error), false,
-         QString::fromStdString(std::make_error_code(std::errc::io_error).message())},
+        failedBecause(std::errc::no_space_on_device, QStringLiteral("ディスクの空き領域が足りません。")),
+        failedBecause(std::errc::read_only_file_system,
+                      QStringLiteral("読み取り専用のファイルシステムです。")),
+        failedBecause(std::errc::permission_denied, QStringLiteral("書き込む権限がありません。")),
+        failedBecause(std::errc::is_a_directory, QStringLiteral("同じ名前のフォルダーがあります。")),
+        failedBecause(std::errc::filename_too_long, QStringLiteral("ファイル名が長すぎます。")),
+        failedBecause(std::errc::too_many_links, QStringLiteral("リンクが多すぎます。")),
+        failedBecause(std::errc::io_error,
+                      QString::fromStdString(std::make_error_code(std::errc::io_error).message())),
         // The save's own refusals.
         {"list",
          Made::ByTheFileSystem,
@@ -384,7 +379,7 @@ TEST_F(SaveFlowTest, WhatOtherSystemsTypeIsSavedAsCodePage932sOwnCharacter) {
 }
 
 TEST_F(SaveFlowTest, TheDialogOpensInDocumentsWhenTheProgramFolderIsClosed) {
-    writeBytes(pathInProgram("file"), "x");
+    writeFileBytes(pathInProgram("file"), "x");
     const struct {
         const char* why;
         QString folder;
