@@ -149,7 +149,7 @@ public:
     // line end (or, last, are the input's last, unended line), with input;
     // waits while too many blocks are in flight.  False once the writing
     // has stopped.
-    bool submit(std::shared_ptr<const Input> input, std::string bytes, Reading reading, bool last);
+    bool submit(std::shared_ptr<const Input> input, std::string&& bytes, Reading reading, bool last);
     // So many lines of the input, checked elsewhere, come before the next
     // block.
     void skipLines(std::size_t lines) { linesSkipped_ += lines; }
@@ -273,7 +273,7 @@ void OrderedBlockPool<Job>::startInput() {
 }
 
 template <class Job>
-bool OrderedBlockPool<Job>::submit(std::shared_ptr<const Input> input, std::string bytes, Reading reading,
+bool OrderedBlockPool<Job>::submit(std::shared_ptr<const Input> input, std::string&& bytes, Reading reading,
                                    bool last) {
     auto block = std::make_shared<Block>();
     block->input = std::move(input);
