@@ -128,7 +128,7 @@ void CheckSession::checkSource(const std::string& name, textio::ByteSource& inpu
             readVcard(name, source);
         } else if (handOnLinesHeader(), csv_) {
             readCsv(name, source);
-        } else if (source.isTerminal() || summary_ || !readInBlocks(name, source)) {
+        } else if (source.isTerminal() || summary_ || !readLinesInBlocks(name, source)) {
             textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, unmarked_);
             readWithOneReader(source, reader, 0);
         }
@@ -246,108 +246,119 @@ void CheckSession::readCsvWithOneReader(textio::ByteSource& source, textio::Line
     otherReadings_.add(lines.otherReadings(), linesBefore);
 }
 
-// The workers for CSV records, made at the first input that they read;
-// where they cannot be made, one thread goes on alone, as for lines.
-bool CheckSession::haveCsvPool() {
-    if (csvPool_ || threadsUnavailable_ || streams_.checkThreads == 0) return csvPool_.has_value();
+// The worker threads, made at the first input that they read.  Where
+// they cannot be made (a limit on processes or on address space) the
+// command goes on with this thread alone, which writes the same bytes.
+template <class Job, class... JobArguments>
+bool CheckSession::havePool(std::optional<OrderedBlockPool<Job>>& pool, unsigned workers,
+                            std::ostream& records, const JobArguments&... jobArguments) {
+    if (pool || threadsUnavailable_ || streams_.checkThreads == 0) return pool.has_value();
     try {
-        csvPool_.emplace(csvWorkers(streams_.checkThreads), options_, *csvOptions_, *roundTrip_,
-                         summary_.has_value(), streams_.beforeEachBlock);
+        pool.emplace(workers, records, streams_.err, streams_.beforeEachBlock, jobArguments...);
     } catch (const std::system_error&) {
         threadsUnavailable_ = true;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {  // the workers' own buffers
         threadsUnavailable_ = true;
     }
-    return csvPool_.has_value();
+    return pool.has_value();
 }
 
-// One thread reads the input and cuts it into blocks of whole records;
-// the first block, which holds the header, it checks itself, the others
-// go to the workers, and this thread writes every block's output in
-// turn.  What is checked goes out before the reading waits for input.
-// False, with nothing read, where there are no workers or the thread
-// that reads cannot be made.
-bool CheckSession::readCsvInBlocks(const std::string& name, textio::ByteSource& source) {
-    if (!haveCsvPool()) return false;
-    csvPool_->startInput();
-    textio::BlockCutter cutter = textio::BlockCutter::ofCsvRecords(
-        unmarked_, static_cast<char>(delimiter_.value_or(u',')), classify::kMaxCheckedLength, kPieceSize);
-    std::size_t lines = 0;  // of the blocks submitted
-    bool atEnd = false;
-    bool oneReaderFromHere = false;
+// One thread reads and cuts the input while this one writes what the
+// workers checked, so that reading and writing go on at once; each block is
+// checked with input, or, where input is not given, the first by
+// checkFirstBlock on the thread that reads, which gives the input that the
+// others are checked with.  Nothing, with nothing read, where the thread
+// that reads cannot be made; the pool is then let go, and one thread goes
+// on alone.
+template <class Job>
+std::optional<CheckSession::BlocksRead> CheckSession::readInBlocks(
+    std::optional<OrderedBlockPool<Job>>& pool, textio::ByteSource& source, textio::BlockCutter& cutter,
+    std::shared_ptr<const typename Job::Input> input, const FirstBlockCheck<Job>& checkFirstBlock) {
+    pool->startInput();
+    BlocksRead read;
     std::exception_ptr readFailure;
     const auto readAndCut = [&] {
         try {
-            bool first = true;
-            while (!atEnd) {
-                if (source.wouldWait() && !csvPool_->waitUntilTaken()) break;
+            while (!read.atEnd) {
+                // Whatever is answered goes out before a wait for input.
+                if (source.wouldWait() && !pool->waitUntilWritten()) break;
                 const std::size_t got = source.read(cutter.prepare());
-                atEnd = got == 0;
-                const textio::BlockCutter::Step step = atEnd ? cutter.finish() : cutter.commit(got);
+                read.atEnd = got == 0;
+                const textio::BlockCutter::Step step = read.atEnd ? cutter.finish() : cutter.commit(got);
                 if (step == textio::BlockCutter::Step::OneReader) {
-                    oneReaderFromHere = true;
+                    read.oneReaderFromHere = true;
                     break;
                 }
                 if (step != textio::BlockCutter::Step::Block) continue;
-                std::string& block = cutter.block();
-                const std::size_t blockLines = textio::countLineEnds(block);
-                if (first) {  // nothing else is written until it is
-                    first = false;
-                    textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength,
-                                                   cutter.reading());
-                    readCsvWithOneReader(source, reader, 0, block, true);
-                    csv_->flush();
-                } else if (!csvPool_->submit(std::move(block), cutter.reading(), lines, csv_->columns(),
-                                             name)) {
+                if (!input) {  // nothing else is written until it is
+                    input = checkFirstBlock(cutter.block(), cutter.reading());
+                    pool->skipLines(textio::countLineEnds(cutter.block()));
+                } else if (!pool->submit(input, std::move(cutter.block()), cutter.reading(), read.atEnd)) {
                     break;
                 }
-                lines += blockLines;
             }
-        } catch (...) {  // said once the records before are out
+        } catch (...) {  // a read failure, or memory ran out: said once the lines before are out
             readFailure = std::current_exception();
         }
-        csvPool_->endOfInput();
+        pool->endOfInput();
     };
     std::thread reading;
     try {
         reading = std::thread(readAndCut);
     } catch (const std::system_error&) {
-        csvPool_.reset();
+        pool.reset();
         threadsUnavailable_ = true;
-        return false;
+        return std::nullopt;
     } catch (const std::bad_alloc&) {
-        csvPool_.reset();
+        pool.reset();
         threadsUnavailable_ = true;
-        return false;
+        return std::nullopt;
     }
     try {
-        while (std::optional<CsvBlockOutput> output = csvPool_->take()) writeCsvBlockOutput(*output);
+        pool->writeUntilEnd();
     } catch (...) {
-        csvPool_->stopTaking();
         joinThread(reading);
+        addFindings(pool->takeFindings());
         throw;
     }
     joinThread(reading);
+    addFindings(pool->takeFindings());
     if (readFailure) std::rethrow_exception(readFailure);
-    if (oneReaderFromHere) {
+    return read;
+}
+
+// The first block of a CSV input, which holds its header, is checked on
+// the thread that reads before any other is cut, with the checker that
+// writes the header: the others are checked after it, with the column it
+// placed.  The records after a record too long for a block are read by one
+// reader, after the lines of the blocks.
+bool CheckSession::readCsvInBlocks(const std::string& name, textio::ByteSource& source) {
+    if (!havePool(csvPool_, csvWorkers(streams_.checkThreads), *csvRecords_, options_, *csvOptions_,
+                  *roundTrip_, summary_.has_value()))
+        return false;
+    textio::BlockCutter cutter = textio::BlockCutter::ofCsvRecords(
+        unmarked_, static_cast<char>(delimiter_.value_or(u',')), classify::kMaxCheckedLength, kPieceSize);
+    const auto checkHeader = [&](const std::string& block, textio::LineChunkReader::Reading reading) {
+        textio::LineChunkReader reader(checker_.codec(), classify::kMaxCheckedLength, reading);
+        readCsvWithOneReader(source, reader, 0, block, true);
+        csv_->flush();
+        return std::make_shared<const CsvBlockJob::Input>(CsvBlockJob::Input{name, csv_->columns()});
+    };
+    const std::optional<BlocksRead> read =
+        readInBlocks<CsvBlockJob>(csvPool_, source, cutter, {}, checkHeader);
+    if (!read) return false;
+    if (read->oneReaderFromHere) {
         textio::LineChunkReader reader = cutter.reader(checker_.codec());
-        readCsvWithOneReader(source, reader, lines, cutter.rest(), atEnd);
+        readCsvWithOneReader(source, reader, csvPool_->linesWritten(), cutter.rest(), read->atEnd);
     }
     return true;
 }
 
-void CheckSession::writeCsvBlockOutput(const CsvBlockOutput& output) {
-    checker_.diagnostics().flush();
-    if (!output.messages.empty()) {
-        streams_.err.write(output.messages.data(), static_cast<std::streamsize>(output.messages.size()));
-        streams_.err.flush();
-    }
-    writeRecordBytes(*csvRecords_, output.records);
-    checker_.raiseStatus(output.status);
-    csv_->addLongerRecords(output.longer);
-    otherReadings_.add(output.otherReadings, 0);
-    if (summary_) summary_->add(output.summary);
-    if (output.failure) std::rethrow_exception(output.failure);
+void CheckSession::addFindings(const CsvBlockJob::Findings& findings) {
+    checker_.raiseStatus(findings.status);
+    csv_->addLongerRecords(findings.longer);
+    otherReadings_.add(findings.otherReadings, 0);
+    if (summary_) summary_->add(findings.summary);
 }
 
 // Whatever is answered goes out before the command waits for more
@@ -366,82 +377,21 @@ void CheckSession::readWithOneReader(textio::ByteSource& source, textio::LineChu
     otherReadings_.add(reader.otherReadings(), linesBefore);
 }
 
-// The worker threads, made at the first input that they read.  Where
-// they cannot be made (a limit on processes or on address space) the
-// command goes on with this thread alone, which writes the same bytes.
-bool CheckSession::havePool() {
-    if (pool_ || threadsUnavailable_ || streams_.checkThreads == 0) return pool_.has_value();
-    try {
-        pool_.emplace(streams_.checkThreads, options_, streams_.out, streams_.err, streams_.beforeEachBlock);
-    } catch (const std::system_error&) {
-        threadsUnavailable_ = true;
-    } catch (const std::bad_alloc&) {  // the workers' own buffers
-        threadsUnavailable_ = true;
-    }
-    return pool_.has_value();
-}
-
-// One thread reads and cuts the input while this one writes what the
-// workers checked, so that reading and writing go on at once.  False,
-// with nothing read, where there are no workers or the thread that
-// reads cannot be made.
-bool CheckSession::readInBlocks(const std::string& name, textio::ByteSource& source) {
-    if (!havePool()) return false;
-    pool_->startInput(name);
+bool CheckSession::readLinesInBlocks(const std::string& name, textio::ByteSource& source) {
+    if (!havePool(linePool_, streams_.checkThreads, streams_.out, options_)) return false;
     textio::BlockCutter cutter =
         textio::BlockCutter::ofLines(unmarked_, classify::kMaxCheckedLength, kPieceSize);
-    bool oneReaderFromHere = false;
-    bool atEnd = false;
-    std::exception_ptr readFailure;
-    const auto readAndCut = [&] {
-        try {
-            for (;;) {
-                // Whatever is answered goes out before a wait for input.
-                if (source.wouldWait() && !pool_->waitUntilWritten()) break;
-                const std::size_t got = source.read(cutter.prepare());
-                atEnd = got == 0;
-                const textio::BlockCutter::Step step = atEnd ? cutter.finish() : cutter.commit(got);
-                if (step == textio::BlockCutter::Step::Block &&
-                    !pool_->submit(std::move(cutter.block()), cutter.reading(), atEnd))
-                    break;
-                oneReaderFromHere = step == textio::BlockCutter::Step::OneReader;
-                if (oneReaderFromHere || atEnd) break;
-            }
-        } catch (...) {  // a read failure, or memory ran out: said once the lines before are out
-            readFailure = std::current_exception();
-        }
-        pool_->endOfInput();
-    };
-    std::thread reading;
-    try {
-        reading = std::thread(readAndCut);
-    } catch (const std::system_error&) {
-        pool_.reset();
-        threadsUnavailable_ = true;
-        return false;
-    } catch (const std::bad_alloc&) {
-        pool_.reset();
-        threadsUnavailable_ = true;
-        return false;
-    }
-    try {
-        pool_->writeUntilEnd();
-    } catch (...) {
-        joinThread(reading);
-        throw;
-    }
-    joinThread(reading);
-    checker_.raiseStatus(pool_->takeStatus());
-    otherReadings_.add(pool_->otherReadings(), 0);
-    if (readFailure) std::rethrow_exception(readFailure);
-    if (oneReaderFromHere) {
+    const std::optional<BlocksRead> read = readInBlocks(
+        linePool_, source, cutter, std::make_shared<const LineBlockJob::Input>(LineBlockJob::Input{name}));
+    if (!read) return false;
+    if (read->oneReaderFromHere) {
         // From here one reader goes on, after the lines before.
-        const std::size_t linesBefore = pool_->linesWritten();
+        const std::size_t linesBefore = linePool_->linesWritten();
         checker_.startInput(name, linesBefore);
         textio::LineChunkReader reader = cutter.reader(checker_.codec());
         reader.feed(cutter.rest(), checker_);
         checker_.flush();
-        if (atEnd) {
+        if (read->atEnd) {
             reader.finish(checker_);
             otherReadings_.add(reader.otherReadings(), linesBefore);
         } else {
@@ -449,6 +399,11 @@ bool CheckSession::readInBlocks(const std::string& name, textio::ByteSource& sou
         }
     }
     return true;
+}
+
+void CheckSession::addFindings(const LineBlockJob::Findings& findings) {
+    checker_.raiseStatus(findings.status);
+    otherReadings_.add(findings.otherReadings, 0);
 }
 
 }  // namespace numvora::cli

@@ -3,6 +3,8 @@
 // records, the messages and the summary.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,13 +12,14 @@
 #include <vector>
 
 #include "cli/answer_summary.h"
+#include "cli/block_jobs.h"
 #include "cli/command_streams.h"
-#include "cli/csv_block_pool.h"
 #include "cli/csv_checker.h"
-#include "cli/line_block_pool.h"
 #include "cli/line_checker.h"
+#include "cli/ordered_block_pool.h"
 #include "cli/output_text.h"
 #include "cli/vcard_checker.h"
+#include "textio/block_cutter.h"
 #include "textio/line_reader.h"
 #include "textio/vcard_reader.h"
 
@@ -62,13 +65,30 @@ private:
     void readVcard(const std::string& name, textio::HeadKeepingSource& source);
     void readCsvWithOneReader(textio::ByteSource& source, textio::LineChunkReader& lines,
                               std::size_t linesBefore, std::string_view given, bool atEnd = false);
-    bool haveCsvPool();
     bool readCsvInBlocks(const std::string& name, textio::ByteSource& source);
-    void writeCsvBlockOutput(const CsvBlockOutput& output);
     void readWithOneReader(textio::ByteSource& source, textio::LineChunkReader& reader,
                            std::size_t linesBefore);
-    bool havePool();
-    bool readInBlocks(const std::string& name, textio::ByteSource& source);
+    bool readLinesInBlocks(const std::string& name, textio::ByteSource& source);
+
+    template <class Job, class... JobArguments>
+    bool havePool(std::optional<OrderedBlockPool<Job>>& pool, unsigned workers, std::ostream& records,
+                  const JobArguments&... jobArguments);
+    // How the reading of an input in blocks ended.
+    struct BlocksRead {
+        bool oneReaderFromHere = false;  // one reader goes on from the cutter's rest
+        bool atEnd = false;
+    };
+    template <class Job>
+    using FirstBlockCheck = std::function<std::shared_ptr<const typename Job::Input>(
+        const std::string& block, textio::LineChunkReader::Reading reading)>;
+    template <class Job>
+    std::optional<BlocksRead> readInBlocks(std::optional<OrderedBlockPool<Job>>& pool,
+                                           textio::ByteSource& source, textio::BlockCutter& cutter,
+                                           std::shared_ptr<const typename Job::Input> input,
+                                           const FirstBlockCheck<Job>& checkFirstBlock = {});
+    // What the blocks of an input found, once they are written.
+    void addFindings(const LineBlockJob::Findings& findings);
+    void addFindings(const CsvBlockJob::Findings& findings);
 
     CheckOptions options_;
     textio::UnmarkedReading unmarked_;
@@ -90,14 +110,14 @@ private:
     // Which code page 932 bytes the CSV readers copy undecoded; shared by
     // the workers, which only read it.
     std::optional<textio::Cp932RoundTrip> roundTrip_;
-    std::optional<CsvBlockPool> csvPool_;
+    std::optional<OrderedBlockPool<CsvBlockJob>> csvPool_;
     bool stopped_ = false;
     // The line mode's CSV header has gone out (or been dropped): it goes out
     // before the records of the first input read as lines or CSV, and not at
     // all before an address book's own.
     bool headerHandled_ = false;
     void handOnLinesHeader();
-    std::optional<LineBlockPool> pool_;
+    std::optional<OrderedBlockPool<LineBlockJob>> linePool_;
     bool threadsUnavailable_ = false;
     textio::OtherReadings otherReadings_;  // of the input being read
 };

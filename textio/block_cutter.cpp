@@ -43,7 +43,7 @@ std::span<char> BlockCutter::prepare() {
 BlockCutter::Step BlockCutter::commit(std::size_t got) {
     bytes_.resize(held_ + got);
     if (encoding_ == Encoding::Undecided) {
-        const auto mark = LineChunkReader::markOf(bytes_, false, unmarked_);
+        const auto mark = markOf(bytes_, false, unmarked_);
         if (!mark) return Step::Nothing;
         if (mark->encoding == Encoding::Utf16LE || mark->encoding == Encoding::Utf16BE)
             return Step::OneReader;
@@ -65,7 +65,7 @@ BlockCutter::Step BlockCutter::commit(std::size_t got) {
         if (end == 0) return Step::Nothing;
     } else {
         end = wholeLinesEnd();
-        if (!LineChunkReader::holdsWhole(encoding_, bytes_.size() - end, lineLimit_)) return Step::OneReader;
+        if (!holdsWhole(encoding_, bytes_.size() - end, lineLimit_)) return Step::OneReader;
         if (end <= held_) return Step::Nothing;
     }
     crEnded_ = end == bytes_.size() && endsInCr(bytes_);

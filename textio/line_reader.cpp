@@ -18,6 +18,15 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 
+// The fewest UTF-16 code units that an unended line of so many bytes will
+// have: code page 932 takes at most two bytes for a code unit and UTF-8 at
+// most three; each broken byte becomes one U+FFFD.  Unmarked bytes held in a
+// line are ASCII, a byte a unit.
+std::size_t minimumLength(LineChunkReader::Encoding encoding, std::size_t bytes) {
+    using Encoding = LineChunkReader::Encoding;
+    return encoding == Encoding::Utf8 ? bytes / 3 : encoding == Encoding::Unmarked ? bytes : bytes / 2;
+}
+
 // Hands each line end's segment of a piece (the bytes since the previous
 // line end in the piece) and the line end to endLine, and returns the
 // unended rest.  A CR LF pair parted between two pieces is told to
@@ -104,8 +113,9 @@ void LineChunkReader::finish(LineSink& sink) {
     overLimit_ = false;
 }
 
-std::optional<LineChunkReader::Mark> LineChunkReader::markOf(std::string_view head, bool atEnd,
-                                                             UnmarkedReading unmarked) {
+std::optional<LineChunkReader::Mark> markOf(std::string_view head, bool atEnd, UnmarkedReading unmarked) {
+    using Encoding = LineChunkReader::Encoding;
+    using Mark = LineChunkReader::Mark;
     if (head.starts_with(kUtf8Mark)) return Mark{Encoding::Utf8, kUtf8Mark.size(), LineSwitch::WhenInvalid};
     if (head.starts_with(kUtf16LEMark)) return Mark{Encoding::Utf16LE, kUtf16LEMark.size()};
     if (head.starts_with(kUtf16BEMark)) return Mark{Encoding::Utf16BE, kUtf16BEMark.size()};
@@ -301,15 +311,7 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
     sink.line(LineText(std::u16string_view(decoded_)), part);
 }
 
-// The fewest UTF-16 code units that an unended line of so many bytes will
-// have: code page 932 takes at most two bytes for a code unit and UTF-8 at
-// most three; each broken byte becomes one U+FFFD.  Unmarked bytes held in a
-// line are ASCII, a byte a unit.
-std::size_t LineChunkReader::minimumLength(Encoding encoding, std::size_t bytes) {
-    return encoding == Encoding::Utf8 ? bytes / 3 : encoding == Encoding::Unmarked ? bytes : bytes / 2;
-}
-
-bool LineChunkReader::holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit) {
+bool holdsWhole(LineChunkReader::Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit) {
     return minimumLength(encoding, unendedBytes) <= lineLimit;
 }
 

@@ -185,21 +185,6 @@ public:
     void finish(LineSink& sink);
 
 private:
-    // The cutter of an input into blocks decides its encoding, and where
-    // one reader must go on, as this reader does.
-    friend class BlockCutter;
-
-    // What the first bytes of an input say: its encoding and the length of
-    // its mark; without a mark, the encoding that unmarked says (Unmarked
-    // for Auto).  Nothing while head may still be the start of a mark and
-    // more input may come (atEnd false).
-    static std::optional<Mark> markOf(std::string_view head, bool atEnd,
-                                      UnmarkedReading unmarked = UnmarkedReading::Auto);
-    // Whether an unended line of so many bytes (code page 932 or UTF-8) is
-    // held whole by a reader with this limit, rather than handed on in
-    // pieces.
-    static bool holdsWhole(Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit);
-
     bool decideEncoding(bool atEnd);
     void take(std::string_view bytes, bool atEnd, LineSink& sink);
     void judge(std::string_view bytes, bool atEnd, LineSink& sink);
@@ -208,7 +193,6 @@ private:
     void endLine(std::u16string_view segment, LineEnd end, LineSink& sink);
     void handOverLimitPiece(LineSink& sink);
     void emitBytes(std::string_view bytes, LinePart part, LineSink& sink);
-    static std::size_t minimumLength(Encoding encoding, std::size_t bytes);
 
     Cp932Codec& codec_;
     std::size_t lineLimit_;
@@ -231,6 +215,19 @@ private:
     std::u16string units_;                       // UTF-16: the text of the current piece
     std::u16string decoded_;                     // a line that is not plain ASCII, being handed on
 };
+
+// What the first bytes of an input say: its encoding and the length of its
+// mark; without a mark, the encoding that unmarked says (Unmarked for Auto).
+// Nothing while head may still be the start of a mark and more input may
+// come (atEnd false).  A reader decides its input's encoding so, and the
+// cutter of an input into blocks as it does.
+std::optional<LineChunkReader::Mark> markOf(std::string_view head, bool atEnd,
+                                            UnmarkedReading unmarked = UnmarkedReading::Auto);
+// Whether an unended line of so many bytes (code page 932 or UTF-8) is held
+// whole by a reader with this limit, rather than handed on in pieces: where
+// it is not, the cutter of an input into blocks leaves the rest to one
+// reader.
+bool holdsWhole(LineChunkReader::Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit);
 
 // A file that cannot be opened or read; what() is a plain reason.
 class ReadFailure : public std::runtime_error {

@@ -344,6 +344,25 @@ TEST(CsvThreads, EachStreamIsTheOneThreadOutputByteForByte) {
     }
 }
 
+// Where records and messages share one stream (2>&1), CSV checked on worker
+// threads goes out in the order of one thread, also where a block's records
+// are written in more than one piece: a malformed number of one digit is a
+// line of two bytes, and its record and message many times that.
+TEST(CsvThreads, AStreamSharedByRecordsAndMessagesHasTheOneThreadOrder) {
+    std::string digits;
+    for (int i = 0; i < 400000; ++i) digits += i % 1000 == 999 ? "09012345678\n" : "1\n";
+    const std::vector<std::vector<std::string>> argss = {
+        {"--column", "1", "--no-header"},
+        {"--column", "1", "--no-header", "--encoding", "utf-16"},
+    };
+    for (const auto& args : argss) {
+        const Output one = run(args, digits, {1 << 17}, 0);
+        const Output several = run(args, digits, {1 << 17}, 4);
+        EXPECT_EQ(several.status, one.status) << testing::PrintToString(args);
+        EXPECT_TRUE(several.both == one.both) << testing::PrintToString(args);
+    }
+}
+
 // Whatever a checking thread's work throws reaches the thread that writes:
 // the records before the failed block go out (a start of the one-thread
 // records, whole), then the program's message, and the exit status is 2;
