@@ -35,6 +35,7 @@
 #include "textio/unicode_forms.h"
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
+#include "ui/main_window/tests/main_window_over_files.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 
@@ -130,13 +131,7 @@ public:
         return path;
     }
 
-    void drop(const QMimeData& data) {
-        const QPoint centre = form->cmdE->rect().center();
-        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->cmdE, &enter);
-        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->cmdE, &dropped);
-    }
+    void drop(const QMimeData& data) { dropOnButton(*form, data); }
 
     void dropFile(const fs::path& path) {
         QMimeData data;

@@ -19,6 +19,7 @@
 
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
+#include "ui/main_window/tests/main_window_over_files.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
 #include "ui/result_list/form2.h"
@@ -34,14 +35,8 @@
 namespace numvora::ui {
 namespace {
 
-class UnderWeston : public ::testing::Test {
+class UnderWeston : public MainWindowOverFiles {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    RealFileSystem files;
-    SaveServices services{prompts, files, {dir.path(), dir.path()}};
-    std::unique_ptr<Form1> form;
-
     static void SetUpTestSuite() {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"))
             << "run under scripts/with-weston";
@@ -57,15 +52,7 @@ protected:
 
     // A drop of a file of these lines onto the main window's button.
     Form2& drop(const std::string& lines) {
-        const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / "numbers.txt";
-        std::ofstream(file, std::ios::binary) << lines;
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdU16String(file.u16string()))});
-        const QPoint centre = form->cmdE->rect().center();
-        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->cmdE, &enter);
-        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->cmdE, &dropped);
+        dropFile(numberFile("numbers.txt", lines));
         Form2* list = form->existingForm2();
         EXPECT_NE(list, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(list));

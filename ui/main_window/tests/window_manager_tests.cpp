@@ -34,6 +34,7 @@
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
 #include "ui/main_window/tests/drag_source.h"
+#include "ui/main_window/tests/main_window_over_files.h"
 #include "ui/main_window/tests/x11_on_screen.h"
 #include "ui/prompts/qt_prompts.h"
 #include "ui/prompts/scripted_prompts.h"
@@ -80,14 +81,8 @@ QList<xcb_window_t> listedWindows(const QString& property) {
 // screen's, a place rounded to the toolkit's pixels may be one screen pixel off.
 int tolerance(const QWidget& window) { return static_cast<int>(std::ceil(window.devicePixelRatioF())) - 1; }
 
-class UnderAWindowManager : public ::testing::Test {
+class UnderAWindowManager : public MainWindowOverFiles {
 protected:
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    RealFileSystem files;
-    SaveServices services{prompts, files, {dir.path(), dir.path()}};
-    std::unique_ptr<Form1> form;
-
     static void SetUpTestSuite() {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run under X11 with a window manager";
@@ -101,21 +96,9 @@ protected:
             << "no window manager frames windows";
     }
 
-    QString numberFile(const std::string& name, const std::string& lines) {
-        const std::filesystem::path file = std::filesystem::path(dir.path().toStdU16String()) / name;
-        std::ofstream(file, std::ios::binary) << lines;
-        return QString::fromStdU16String(file.u16string());
-    }
-
     // A drop as the toolkit delivers it, without the pointer.
     void drop(const QString& file) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(file)});
-        const QPoint centre = form->cmdE->rect().center();
-        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->cmdE, &enter);
-        QDropEvent dropped(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->cmdE, &dropped);
+        dropFile(file);
         ASSERT_TRUE(prompts.records().empty()) << prompts.records().front().text.toStdString();
     }
 

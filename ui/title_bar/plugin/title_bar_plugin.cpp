@@ -213,6 +213,17 @@ void TitleBar::sayButtons(const TitleBarLayout& layout) const {
 
 // The frame's edges resize a window that can change its size, as the stock
 // bar's do; a window of one size has nothing to resize.
+// The cursor over a frame's edge or corner.
+Qt::CursorShape cursorOver(Qt::Edges edges) {
+    const bool top = edges.testFlag(Qt::TopEdge);
+    const bool bottom = edges.testFlag(Qt::BottomEdge);
+    const bool left = edges.testFlag(Qt::LeftEdge);
+    const bool right = edges.testFlag(Qt::RightEdge);
+    if ((top && left) || (bottom && right)) return Qt::SizeFDiagCursor;
+    if ((top && right) || (bottom && left)) return Qt::SizeBDiagCursor;
+    return top || bottom ? Qt::SplitVCursor : Qt::SplitHCursor;
+}
+
 void TitleBar::edge(QWaylandInputDevice* input, Qt::Edges edges, Qt::CursorShape cursor,
                     Qt::MouseButtons buttons) {
     if (offerOf(*window()).fixedSize) {
@@ -229,43 +240,28 @@ bool TitleBar::handleMouse(QWaylandInputDevice* input, const QPointF& local, con
     Q_UNUSED(modifiers);
     const QRect whole = waylandWindow()->windowContentGeometry();
     const QMargins frame = margins();
-    const bool left = local.x() <= whole.left() + frame.left();
-    const bool right = local.x() > whole.right() - frame.right();
-    if (local.y() <= whole.top() + frame.top()) {
-        if (local.y() <= whole.top() + frame.bottom()) {
-            edge(input,
-                 Qt::TopEdge | (left    ? Qt::LeftEdge
-                                : right ? Qt::RightEdge
-                                        : Qt::Edges()),
-                 left    ? Qt::SizeFDiagCursor
-                 : right ? Qt::SizeBDiagCursor
-                         : Qt::SplitVCursor,
-                 buttons);
-        } else if (left || right) {
-            edge(input, left ? Qt::LeftEdge : Qt::RightEdge, Qt::SplitHCursor, buttons);
-        } else if (isRightClicked(buttons)) {
-            showWindowMenu(input);
-        } else if (const std::optional<TitleBarButton> button = buttonAt(local)) {
-            if (clicked(buttons, *button)) press(*button);
-        } else {
-            waylandWindow()->restoreMouseCursor(input);
-            startMove(input, buttons);
-        }
-    } else if (local.y() > whole.bottom() - frame.bottom()) {
-        edge(input,
-             Qt::BottomEdge | (left    ? Qt::LeftEdge
-                               : right ? Qt::RightEdge
-                                       : Qt::Edges()),
-             left    ? Qt::SizeBDiagCursor
-             : right ? Qt::SizeFDiagCursor
-                     : Qt::SplitVCursor,
-             buttons);
-    } else if (left || right) {
-        edge(input, left ? Qt::LeftEdge : Qt::RightEdge, Qt::SplitHCursor, buttons);
-    } else {
+    const bool inBar = local.y() <= whole.top() + frame.top();
+    Qt::Edges edges;
+    if (local.x() <= whole.left() + frame.left()) edges |= Qt::LeftEdge;
+    if (local.x() > whole.right() - frame.right()) edges |= Qt::RightEdge;
+    if (inBar && local.y() <= whole.top() + frame.bottom()) {
+        edges |= Qt::TopEdge;
+    } else if (!inBar && local.y() > whole.bottom() - frame.bottom()) {
+        edges |= Qt::BottomEdge;
+    }
+    if (edges) {
+        edge(input, edges, cursorOver(edges), buttons);
+    } else if (!inBar) {
         waylandWindow()->restoreMouseCursor(input);
         setMouseButtons(buttons);
         return false;
+    } else if (isRightClicked(buttons)) {
+        showWindowMenu(input);
+    } else if (const std::optional<TitleBarButton> button = buttonAt(local)) {
+        if (clicked(buttons, *button)) press(*button);
+    } else {
+        waylandWindow()->restoreMouseCursor(input);
+        startMove(input, buttons);
     }
     setMouseButtons(buttons);
     return true;
