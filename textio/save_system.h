@@ -97,9 +97,9 @@ public:
 // takes a name.
 class NewFile : public File {
 public:
-    // Gives the new file what the existing file name is besides its bytes
-    // (its owner, permissions, ACL and attributes; on Windows its creation
-    // time); false when the file would not be what the old one was.
+    // Gives the new file what the file there under name is besides its
+    // bytes (its owner, permissions, ACL and attributes; on Windows its
+    // creation time); false when it would not be what the old one was.
     virtual bool takeOver(const std::filesystem::path& name) = 0;
     // Gives a copy kept aside the owner of the file it is a copy of; best
     // effort.
