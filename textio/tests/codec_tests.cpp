@@ -190,8 +190,10 @@ TEST(Cp932Boundary, WholeCharacterLength) {
         {"\x83\x7C\x83", 2},  // ポ: its trail byte is "|"
         {"\xB1\xDD", 2},      // ｱﾝ: single bytes
         {"\xB1\xDD\x82", 2},  // and a lead byte after them
+        {"\xB1\x82", 1},      // ｱ, then a lead byte: not a pair
         {"\x82\xB1", 2},      // こ: its trail byte is ｱ
         {"\x82\xB1\x82", 2},  // and a lead byte after it
+        {"\x95\x95", 2},      // 封: its trail byte looks like a lead byte
         {"\x95\x95\x95", 2},  // 封 (95 95), then a lead byte: not 封 shifted by one
         {"\x81\x30\x81", 2},  // a lead byte and a byte below 40 go together
         {"\x82\xA0\x0A\x95\x5C", 5},
