@@ -32,12 +32,19 @@ constexpr std::u16string_view answerText(Answer answer) {
 }
 
 // The answer's text with the two-line caption's inner CR LF as lineEnd.
+// Built by appending: replacing in place trips GCC's false -Wrestrict.
 inline std::u16string answerText(Answer answer, std::u16string_view lineEnd) {
-    std::u16string out(answerText(answer));
-    for (std::size_t at = out.find(u"\r\n"); at != std::u16string::npos; at = out.find(u"\r\n", at)) {
-        out.replace(at, 2, lineEnd);
-        at += lineEnd.size();
+    constexpr std::u16string_view kInnerEnd = u"\r\n";
+    const std::u16string_view text = answerText(answer);
+    std::u16string out;
+    out.reserve(text.size() + lineEnd.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(kInnerEnd); at != std::u16string_view::npos;
+         at = text.find(kInnerEnd, from)) {
+        out.append(text.substr(from, at - from)).append(lineEnd);
+        from = at + kInnerEnd.size();
     }
+    out.append(text.substr(from));
     return out;
 }
 

@@ -20,20 +20,6 @@ bool isWide(char32_t c) {
            (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-// As the result list shows it: the two-line caption's line break as a blank.
-std::u16string onOneLine(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.substr(i).starts_with(u"\r\n")) {
-            out.push_back(u' ');
-            ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 std::u16string decimal(std::uint64_t n) {
     const std::string digits = std::to_string(n);
     return {digits.begin(), digits.end()};
@@ -69,7 +55,8 @@ std::string AnswerSummary::render(OutputFormat format, OutputEncoding encoding,
     for (const std::size_t i : given) {
         const auto code = static_cast<classify::Code>(i);
         rows.push_back(
-            {csv ? shownAnswer(code, encoding) : onOneLine(classify::captionText(code)), counts_[i]});
+            {csv ? shownAnswer(code, encoding) : classify::answerText(classify::answerOf(code), u" "),
+             counts_[i]});
     }
     rows.push_back({std::u16string(classify::kErrorMark), errors_});
     const std::uint64_t total = std::accumulate(counts_.begin(), counts_.end(), errors_);

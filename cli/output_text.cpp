@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/text_stream.h"
+#include "textio/cp932_boundary.h"
 #include "textio/unicode_forms.h"
 #include "textio/utf8_boundary.h"
 
@@ -118,16 +119,8 @@ std::size_t RecordText::wholeLength() const {
             end -= 2;
         return end;
     }
-    if (!codec_) return textio::wholeUtf8Length(pending_);
-    // What is held starts with a whole character, so the bytes can be
-    // counted off from the front: a trail byte may look like a lead byte.
-    std::size_t end = 0;
-    while (end < pending_.size()) {
-        const bool pair = textio::isCp932LeadByte(static_cast<unsigned char>(pending_[end]));
-        if (pair && end + 1 == pending_.size()) break;
-        end += pair ? 2 : 1;
-    }
-    return end;
+    // What is held starts with a whole character.
+    return codec_ ? textio::wholeCp932Length(pending_) : textio::wholeUtf8Length(pending_);
 }
 
 EncodedRecordBuffer::EncodedRecordBuffer(std::ostream& target, OutputEncoding encoding)

@@ -1,17 +1,16 @@
-#include "textio/atomic_write.h"
-
+// The calls of a save on Linux (save_system.h): descriptors of the folder
+// and its files, so that the folder examined is the one written.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,8 +25,9 @@
 #include "textio/message_words.h"
 #include "textio/save_names.h"
 #include "textio/save_refusal.h"
+#include "textio/save_system.h"
 
-namespace numvora::textio {
+namespace numvora::textio::save_system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,22 +37,7 @@ WriteOutcome systemFailure(int error, const char* fallback) {
     return WriteOutcome{false, errnoReason(error, fallback), std::error_code(error, std::generic_category())};
 }
 
-WriteOutcome failure(std::errc error) {
-    const std::error_code code = std::make_error_code(error);
-    return WriteOutcome{false, code.message(), code};
-}
-
-WriteOutcome refusal(SaveRefusal why) {
-    const std::error_code code = why;
-    return WriteOutcome{false, code.message(), code};
-}
-
 WriteOutcome success() { return WriteOutcome{true, {}, {}}; }
-
-std::string utf8Name(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
 
 class OpenFile {
 public:
@@ -68,6 +53,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // Closes now, so that a failure to close is seen (errno tells why).
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    // Hands the descriptor on, open.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -126,7 +113,7 @@ bool writeAll(int fd, std::string_view bytes, std::optional<off_t> offset) {
 
 // The whole of a file, read from its start; nullopt (errno set) when a
 // read fails.
-std::optional<std::string> readAll(int fd, off_t size) {
+std::optional<std::string> readWhole(int fd, off_t size) {
     std::string bytes(static_cast<std::size_t>(size), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -158,12 +145,6 @@ void flushFolderToDisk(int folder) {
     close(fd);
 }
 
-void pause(long milliseconds) {
-    timespec wait{0, milliseconds * 1000 * 1000};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
-}
-
 // Gives the new file the old one's owner, then its permissions (a change of
 // owner clears some of them); false when the owner could not be kept.
 bool copyOwnership(int fd, const struct stat& old) {
@@ -191,7 +172,7 @@ bool copyAccessControl(int oldFd, const std::string& oldName, int replacementFd,
 // Removes the temporary files that saves killed halfway left in the folder:
 // of this program's kind, the user's own, untouched for a day (so never one
 // that a save running now is writing).
-void removeLeftovers(int folder) {
+void removeLeftoversIn(int folder) {
     const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR* const entries = fdopendir(fd);
@@ -311,309 +292,242 @@ WriteOutcome writeSpecialFile(int folder, const fs::path& name, std::string_view
 // save that finds the file locked waits a little for it; false when it
 // stays locked.  A file system without such locks is written unlocked.
 bool lockAgainstOtherSaves(int fd) {
-    constexpr int kTries = 40;
-    constexpr long kPauseMilliseconds = 50;
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    for (int tries = 1;; ++tries) {
-        if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
-        if (errno != EAGAIN && errno != EACCES) return true;
-        if (tries == kTries) return false;
-        pause(kPauseMilliseconds);
-    }
+    return whileHeld([&] {
+        if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return Attempt::Done;
+        return errno == EAGAIN || errno == EACCES ? Attempt::Again : Attempt::Done;
+    });
 }
 
-// The new file of a replacing save (or a copy kept aside), open to the
-// writer alone until it is given the old file's permissions: unnamed (O_TMPFILE) where the file
-// system allows it, so that a save killed while writing leaves nothing;
-// else under a short fresh name, removed unless it took the target's
-// place.
-class ReplacementFile {
+mode_t modeFor(Access access) { return access == Access::WriterOnly ? 0600 : 0666; }
+
+// A new file of a save (a replacing file or a copy kept aside): unnamed
+// (O_TMPFILE), or under a short fresh name, removed unless it took the
+// target's place.
+class PosixNewFile final : public NewFile {
 public:
-    // errno tells why when !isOpen().
-    ReplacementFile(int folder, const fs::path& folderPath, mode_t mode)
-        : folder_(folder), folderPath_(folderPath) {
-        if (descriptorNamesWork()) {
-            fd_ = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            if (fd_ >= 0) {
-                unnamed_ = true;
-                return;
-            }
-            // Not every file system (nor kernel) makes unnamed files.
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
-        }
-        std::random_device randomSource;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            name_ = temporaryName(randomSource());
-            // An exclusive create refuses a name that someone else holds.
-            fd_ = openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd_ >= 0 || errno != EEXIST) break;
-        }
-        if (fd_ < 0) name_.clear();
-    }
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-    ~ReplacementFile() {
-        if (fd_ >= 0) ::close(fd_);
+    PosixNewFile(int fd, int folder, const fs::path& folderPath, std::string name)
+        : out_(fd),
+          folder_(folder),
+          folderPath_(folderPath),
+          name_(std::move(name)),
+          unnamed_(name_.empty()) {}
+    ~PosixNewFile() override {
         if (!name_.empty()) unlinkat(folder_, name_.c_str(), 0);
     }
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    // A name for the calls that take only names.
-    std::string callName() const { return unnamed_ ? descriptorName(fd_) : utf8Name(folderPath_ / name_); }
 
-    // Gives the whole, synced file the name target in the folder, over the
-    // file there if any (exists); false with errno set when it cannot.
-    bool takeName(const fs::path& target, bool exists) {
+    bool writeFromStart(std::string_view bytes) override { return writeAll(out_.fd(), bytes, 0); }
+    bool cutTo(std::uint64_t size) override { return ftruncate(out_.fd(), static_cast<off_t>(size)) == 0; }
+    bool sync() override { return fsync(out_.fd()) == 0; }
+    bool close() override { return out_.close(); }
+
+    bool takeOver(const fs::path& name) override {
+        // A file that may be written but not read cannot lend them.
+        const OpenFile old(openat(folder_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat facts {};
+        return old.isOpen() && fstat(old.fd(), &facts) == 0 && copyOwnership(out_.fd(), facts) &&
+               copyAccessControl(old.fd(), utf8Name(folderPath_ / name), out_.fd(), callName());
+    }
+
+    void giveOwnerOf(FileInPlace& file) override;
+
+    bool takeName(const fs::path& name, bool replacing) override {
         if (unnamed_) {
-            const std::string self = descriptorName(fd_);
+            const std::string self = descriptorName(out_.fd());
             // A new file takes its name at once: no moment with a second name.
-            if (!exists && linkat(AT_FDCWD, self.c_str(), folder_, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                return ::close(std::exchange(fd_, -1)) == 0;
-            if (!exists && errno != EEXIST) return false;
-            std::random_device randomSource;
-            for (int attempt = 0; attempt < 16 && name_.empty(); ++attempt) {
-                const std::string name = temporaryName(randomSource());
-                if (linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    name_ = name;
-                else if (errno != EEXIST)
-                    return false;
-            }
-            if (name_.empty()) return false;
+            if (!replacing && linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return out_.close();
+            if (!replacing && errno != EEXIST) return false;
+            const bool named = underFreshName([&](const std::string& fresh) {
+                if (linkat(AT_FDCWD, self.c_str(), folder_, fresh.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    name_ = fresh;
+                    return Attempt::Done;
+                }
+                return errno == EEXIST ? Attempt::Again : Attempt::Failed;
+            });
+            if (!named) return false;
         }
-        if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) return false;
-        if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return false;
+        if (out_.isOpen() && !out_.close()) return false;
+        if (renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return false;
         name_.clear();
         return true;
     }
 
 private:
+    // A name for the calls that take only names.
+    std::string callName() const {
+        return unnamed_ ? descriptorName(out_.fd()) : utf8Name(folderPath_ / name_);
+    }
+
+    OpenFile out_;
     int folder_;
     fs::path folderPath_;
-    int fd_ = -1;
-    bool unnamed_ = false;
     std::string name_;  // the name it has in the folder, while it has one
+    bool unnamed_;
 };
 
-// The old bytes of a file written in place, kept on disk beside it (synced)
-// while the new ones are written, so that a save killed halfway, or a power
-// cut, leaves them there.  Named by the file's inode, which a write in
-// place keeps, so that the next save of the same file finds them.
-class KeptCopy {
+// A plain file written in place, locked against other saves for as long
+// as it is open.
+class PosixFileInPlace final : public FileInPlace {
 public:
-    KeptCopy(int folder, const fs::path& folderPath, const struct stat& file, std::string_view old)
-        : folder_(folder) {
-        char name[48];
-        std::snprintf(name, sizeof name, ".numvora-%016llx.old",
-                      static_cast<unsigned long long>(file.st_ino));
-        const std::string copyName = name;
-        struct stat facts {};
-        if (fstatat(folder, copyName.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0) {
-            // What the file holds now is kept anyway; any other bytes are an
-            // unfinished save's old list, left for the user.
-            if (!S_ISREG(facts.st_mode) || !holds(copyName, old)) {
-                if (S_ISREG(facts.st_mode)) earlier_ = folderPath / copyName;
-                return;
-            }
-            unlinkat(folder, copyName.c_str(), 0);
-        }
-        if (old.empty()) return;
-        // Whole or not there at all: written unnamed (or under a temporary
-        // name), synced, and only then given its name.
-        ReplacementFile copy(folder, folderPath, 0600);
-        if (!copy.isOpen()) return;  // no copy (a folder closed to new files): the write goes on as before
-        // The list is the file owner's to recover, not only the saver's.
-        if (fchown(copy.fd(), file.st_uid, file.st_gid) != 0) {
-        }
-        if (!writeAll(copy.fd(), old, 0) || fsync(copy.fd()) != 0 || !copy.takeName(copyName, false)) return;
-        name_ = copyName;
-        flushFolderToDisk(folder);
-    }
-    KeptCopy(const KeptCopy&) = delete;
-    KeptCopy& operator=(const KeptCopy&) = delete;
-    ~KeptCopy() = default;  // a copy not released stays: it may be all that is left of the old list
+    PosixFileInPlace(int fd, bool readable, const struct stat& facts)
+        : out_(fd), readable_(readable), facts_(facts) {}
 
-    // Removes the copy, once the file holds whole bytes again.
-    void release() {
-        if (name_.empty()) return;
-        unlinkat(folder_, name_.c_str(), 0);
-        flushFolderToDisk(folder_);
-        name_.clear();
+    bool writeFromStart(std::string_view bytes) override { return writeAll(out_.fd(), bytes, 0); }
+    bool cutTo(std::uint64_t size) override { return ftruncate(out_.fd(), static_cast<off_t>(size)) == 0; }
+    bool sync() override { return fsync(out_.fd()) == 0; }
+    bool close() override { return out_.close(); }
+
+    bool readable() const override { return readable_; }
+    std::optional<std::string> readAll() override { return readWhole(out_.fd(), facts_.st_size); }
+    std::uint64_t size() override { return static_cast<std::uint64_t>(facts_.st_size); }
+    std::optional<std::uint64_t> number() override { return facts_.st_ino; }
+    // Anything but a full disk (a file system that reserves nothing) leaves
+    // the copies to keep the old bytes.
+    bool reserve(std::uint64_t size) override {
+        return fallocate(out_.fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 ||
+               (errno != ENOSPC && errno != EDQUOT);
     }
-    const std::string& name() const { return name_; }
-    // An unfinished save's copy that was found and left as it was.
-    const fs::path& earlier() const { return earlier_; }
+    void giveBack(std::uint64_t from, std::uint64_t to) override {
+        fallocate(out_.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from));
+    }
+
+    const struct stat& facts() const { return facts_; }
 
 private:
-    bool holds(const std::string& copyName, std::string_view bytes) const {
-        const OpenFile copy(openat(folder_, copyName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat facts {};
-        if (!copy.isOpen() || fstat(copy.fd(), &facts) != 0) return false;
-        if (static_cast<std::size_t>(facts.st_size) != bytes.size()) return false;
-        const std::optional<std::string> held = readAll(copy.fd(), facts.st_size);
-        return held && *held == bytes;
-    }
-
-    int folder_;
-    std::string name_;
-    fs::path earlier_;
+    OpenFile out_;
+    bool readable_;
+    struct stat facts_;
 };
 
-// Writes a plain file in place: the same file, with its owner, permissions,
-// ACL, attributes and links.  It is locked against other saves, the room
-// for the new bytes is reserved, and the old bytes are kept, in memory and
-// on disk beside the file, so that a write that fails halfway (a full disk
-// where nothing could be reserved, a file size limit, an I/O error) puts
-// them back and a crash leaves them beside it.
-WriteOutcome writeInPlace(int folder, const fs::path& folderPath, const fs::path& name,
-                          std::string_view bytes) {
-    bool readable = true;
-    int fd = openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) {
-        readable = false;  // a file that may be written, not read: no copy to put back
-        fd = openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+void PosixNewFile::giveOwnerOf(FileInPlace& file) {
+    const struct stat& facts = static_cast<PosixFileInPlace&>(file).facts();
+    if (fchown(out_.fd(), facts.st_uid, facts.st_gid) != 0) {
     }
-    OpenFile out(fd);
-    if (!out.isOpen()) return systemFailure(errno, "the file cannot be opened for writing");
-    if (!lockAgainstOtherSaves(out.fd())) return refusal(SaveRefusal::HeldByAnotherSave);
-    struct stat facts {};
-    if (fstat(out.fd(), &facts) != 0) return systemFailure(errno, "the file cannot be examined");
-    std::optional<std::string> old;
-    if (readable) {
-        old = readAll(out.fd(), facts.st_size);
-        if (!old) return systemFailure(errno, "the file cannot be read");
-    }
-    const auto oldSize = static_cast<off_t>(old ? old->size() : static_cast<std::size_t>(facts.st_size));
-    const auto newSize = static_cast<off_t>(bytes.size());
-    // Room reserved beyond the old end and not taken is given back.
-    const auto releaseReserved = [&] {
-        if (newSize > oldSize)
-            fallocate(out.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, oldSize, newSize - oldSize);
-    };
-    if (newSize > oldSize && fallocate(out.fd(), FALLOC_FL_KEEP_SIZE, 0, newSize) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT)) {
-        const int error = errno;
-        releaseReserved();
-        return systemFailure(error, "there is no room for the file");
-    }
-    // Anything else (a file system that reserves nothing) leaves the copies.
-
-    // The copy on disk only once the new bytes have their room: where both
-    // do not fit, the list is written as before, with the copy in memory.
-    KeptCopy copy(folder, folderPath, facts, old ? std::string_view(*old) : std::string_view());
-    const auto finished = [&](WriteOutcome outcome) {
-        outcome.earlierCopy = copy.earlier();
-        return outcome;
-    };
-    const auto putBack = [&](int error, const char* fallback) {
-        WriteOutcome outcome = systemFailure(error, fallback);
-        if (old && writeAll(out.fd(), *old, 0) && ftruncate(out.fd(), oldSize) == 0 && fsync(out.fd()) == 0) {
-            releaseReserved();
-            copy.release();
-        } else if (!copy.name().empty()) {
-            outcome.reason += "; the old bytes are kept in " + utf8Name(folderPath / copy.name());
-        }
-        return finished(std::move(outcome));
-    };
-    if (!writeAll(out.fd(), bytes, 0)) return putBack(errno, "not every byte could be written");
-    if (newSize < oldSize && ftruncate(out.fd(), newSize) != 0)
-        return putBack(errno, "the file could not be cut to its new length");
-    if (fsync(out.fd()) != 0) return putBack(errno, "the data could not be written to disk");
-    copy.release();
-    if (!out.close()) return finished(systemFailure(errno, "the file could not be closed"));
-    return finished(success());
 }
+
+// The folder, by a descriptor reached without following any link, so that
+// everything the save does in it happens in the folder examined, whatever
+// is renamed meanwhile.
+class PosixFolder final : public Folder {
+public:
+    PosixFolder(int fd, fs::path path) : folder_(fd), path_(std::move(path)) {}
+
+    const fs::path& path() const override { return path_; }
+
+    Found find(const fs::path& name) override {
+        struct stat facts {};
+        if (fstatat(folder_.fd(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Found::Nothing : Found::Unknown;
+        if (S_ISLNK(facts.st_mode)) return Found::Link;
+        if (S_ISDIR(facts.st_mode)) return Found::Folder;
+        return S_ISREG(facts.st_mode) ? Found::PlainFile : Found::Other;
+    }
+    bool mayWrite(const fs::path& name) override {
+        return faccessat(folder_.fd(), name.c_str(), W_OK, AT_EACCESS) == 0;
+    }
+    std::uint64_t linkCount(const fs::path& name) override {
+        struct stat facts {};
+        if (fstatat(folder_.fd(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) return 1;
+        return facts.st_nlink;
+    }
+    std::optional<std::string> read(const fs::path& name) override {
+        const OpenFile file(openat(folder_.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat facts {};
+        if (!file.isOpen() || fstat(file.fd(), &facts) != 0) return std::nullopt;
+        return readWhole(file.fd(), facts.st_size);
+    }
+    void remove(const fs::path& name) override { unlinkat(folder_.fd(), name.c_str(), 0); }
+    void flush() override { flushFolderToDisk(folder_.fd()); }
+    void removeLeftovers() override { removeLeftoversIn(folder_.fd()); }
+    WriteOutcome writeOther(const fs::path& name, std::string_view bytes) override {
+        return writeSpecialFile(folder_.fd(), name, bytes);
+    }
+
+    std::unique_ptr<FileInPlace> openInPlace(const fs::path& name, WriteOutcome& failure) override {
+        bool readable = true;
+        int fd = openat(folder_.fd(), name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            readable = false;  // a file that may be written, not read: no copy to put back
+            fd = openat(folder_.fd(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        OpenFile out(fd);
+        if (!out.isOpen()) {
+            failure = systemFailure(errno, "the file cannot be opened for writing");
+            return nullptr;
+        }
+        if (!lockAgainstOtherSaves(out.fd())) {
+            failure = failureOf(SaveRefusal::HeldByAnotherSave);
+            return nullptr;
+        }
+        struct stat facts {};
+        if (fstat(out.fd(), &facts) != 0) {
+            failure = systemFailure(errno, "the file cannot be examined");
+            return nullptr;
+        }
+        return std::make_unique<PosixFileInPlace>(out.release(), readable, facts);
+    }
+
+    Attempt createUnnamed(Access access, std::unique_ptr<NewFile>& made) override {
+        if (!descriptorNamesWork()) return Attempt::Again;
+        const int fd = openat(folder_.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeFor(access));
+        if (fd >= 0) {
+            made = std::make_unique<PosixNewFile>(fd, folder_.fd(), path_, std::string());
+            return Attempt::Done;
+        }
+        // Not every file system (nor kernel) makes unnamed files.
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Attempt::Again : Attempt::Failed;
+    }
+    Attempt createNamed(const std::string& name, Access access, std::unique_ptr<NewFile>& made) override {
+        // An exclusive create refuses a name that someone else holds.
+        const int fd = openat(folder_.fd(), name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modeFor(access));
+        if (fd >= 0) {
+            made = std::make_unique<PosixNewFile>(fd, folder_.fd(), path_, name);
+            return Attempt::Done;
+        }
+        return errno == EEXIST ? Attempt::Again : Attempt::Failed;
+    }
+
+private:
+    OpenFile folder_;
+    fs::path path_;
+};
 
 }  // namespace
 
-WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes) {
+WriteOutcome lastFailure(const char* fallback) { return systemFailure(errno, fallback); }
+
+bool lastCallWasRefused() { return errno == EACCES || errno == EPERM; }
+
+std::optional<fs::path> fileSavedFor(const fs::path& target, WriteOutcome& refusal) {
     std::error_code linkError;
-    const std::optional<fs::path> file = resolveLinks(target, linkError);
-    if (!file) return WriteOutcome{false, linkError.message(), linkError};
-    const fs::path name = file->filename();
-    const fs::path folderPath = file->parent_path();
-    if (name.empty()) return failure(std::errc::is_a_directory);
-
-    const OpenFile folder(openFolder(folderPath));
-    if (!folder.isOpen()) {
-        if (errno == ENOENT) {
-            return WriteOutcome{false,
-                                "the folder " + utf8Name(folderPath) + " does not exist",
-                                std::make_error_code(std::errc::no_such_file_or_directory),
-                                {}};
-        }
-        if (errno == ENOTDIR) {
-            return WriteOutcome{false,
-                                utf8Name(folderPath) + " is not a folder",
-                                std::make_error_code(std::errc::not_a_directory),
-                                {}};
-        }
-        return systemFailure(errno, "the folder cannot be opened");
+    std::optional<fs::path> file = resolveLinks(target, linkError);
+    if (!file) {
+        refusal = failureOf(linkError);
+    } else if (file->filename().empty()) {
+        refusal = failureOf(std::make_error_code(std::errc::is_a_directory));
+        file.reset();
     }
+    return file;
+}
 
-    std::optional<struct stat> existing;
+std::unique_ptr<Folder> Folder::open(const fs::path& path, Opened& why) {
+    const int fd = openFolder(path);
+    if (fd >= 0) {
+        why = Opened::Yes;
+        return std::make_unique<PosixFolder>(fd, path);
+    }
+    why = errno == ENOENT ? Opened::Missing : errno == ENOTDIR ? Opened::NotAFolder : Opened::Failed;
+    return nullptr;
+}
+
+bool isOwnPlainFile(const fs::directory_entry& entry) {
     struct stat facts {};
-    if (fstatat(folder.fd(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link put there since the name was followed is not followed.
-        if (S_ISLNK(facts.st_mode)) return failure(std::errc::too_many_symbolic_link_levels);
-        if (S_ISDIR(facts.st_mode)) return failure(std::errc::is_a_directory);
-        if (!S_ISREG(facts.st_mode)) return writeSpecialFile(folder.fd(), name, bytes);
-        existing = facts;
-    } else if (errno != ENOENT) {
-        return systemFailure(errno, "the file cannot be examined");
-    }
-    removeLeftovers(folder.fd());
-
-    if (existing) {
-        // Whoever may not write the file may not replace it either, whatever
-        // the folder allows (root may, as a shell's >> lets root).
-        if (faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) != 0)
-            return systemFailure(errno, "the file cannot be written");
-        // Replacing one name would part it from the others.
-        if (existing->st_nlink > 1) return writeInPlace(folder.fd(), folderPath, name, bytes);
-    }
-
-    // A file that will replace another is no more open than that one while
-    // it is written; a new file is made as any file made now.
-    ReplacementFile replacement(folder.fd(), folderPath, existing ? 0600 : 0666);
-    if (!replacement.isOpen()) {
-        // No right to the folder; the file itself may still be writable.
-        if ((errno == EACCES || errno == EPERM) && existing)
-            return writeInPlace(folder.fd(), folderPath, name, bytes);
-        return systemFailure(errno, "a temporary file cannot be created");
-    }
-
-    // A new file that would not be what the old one was (the writer's own,
-    // or without its ACL or attributes) is not put in its place: the file is
-    // written in place instead.
-    if (existing) {
-        // A file that may be written but not read cannot lend them.
-        const OpenFile old(openat(folder.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-        if (!old.isOpen() || !copyOwnership(replacement.fd(), *existing) ||
-            !copyAccessControl(old.fd(), utf8Name(*file), replacement.fd(), replacement.callName())) {
-            return writeInPlace(folder.fd(), folderPath, name, bytes);
-        }
-    }
-    if (!writeAll(replacement.fd(), bytes, 0)) return systemFailure(errno, "not every byte could be written");
-    if (fsync(replacement.fd()) != 0) return systemFailure(errno, "the data could not be written to disk");
-    if (!replacement.takeName(name, existing.has_value()))
-        return systemFailure(errno, "the file could not be renamed");
-    flushFolderToDisk(folder.fd());
-    return success();
+    return lstat(entry.path().c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_uid == geteuid();
 }
 
-std::vector<fs::path> unfinishedSaveCopiesIn(const fs::path& folder) {
-    std::vector<fs::path> copies;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (!isKeptCopyName(entry->path().filename().string())) continue;
-        struct stat facts {};
-        if (lstat(entry->path().c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_uid == geteuid())
-            copies.push_back(entry->path());
-    }
-    std::sort(copies.begin(), copies.end());
-    return copies;
-}
-
-}  // namespace numvora::textio
+}  // namespace numvora::textio::save_system

@@ -1,21 +1,23 @@
-#include "textio/atomic_write.h"
-
+// The calls of a save on Windows (save_system.h): names under the folder,
+// ReplaceFileW for a file replaced, share modes against other writers.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
-#include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include <windows.h>
 
 #include "textio/reserved_names.h"
-#include "textio/save_names.h"
+#include "textio/save_system.h"
 #include "textio/symbolic_links.h"
 #include "textio/temporary_file.h"
 
-namespace numvora::textio {
+namespace numvora::textio::save_system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,11 +27,6 @@ std::string utf8(const wchar_t* text, int length) {
     std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
     if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
     return out;
-}
-
-std::string utf8Name(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
 }
 
 // The system's own message for a Win32 error, in the user's language (a
@@ -51,12 +48,6 @@ WriteOutcome win32Failure(DWORD error) {
     return WriteOutcome{false, systemMessage(error),
                         std::error_code(static_cast<int>(error), std::system_category())};
 }
-
-WriteOutcome failure(std::errc error, std::string reason) {
-    return WriteOutcome{false, std::move(reason), std::make_error_code(error)};
-}
-
-WriteOutcome success() { return WriteOutcome{true, {}, {}}; }
 
 class Handle {
 public:
@@ -110,114 +101,6 @@ std::optional<std::string> readAll(HANDLE file) {
     return bytes;
 }
 
-fs::path temporaryPathIn(const fs::path& folder, unsigned salt) { return folder / temporaryName(salt); }
-
-// Opens the file to be written in place, shared with readers only: the
-// share mode keeps every other writer (another save too) out for as long
-// as it is open.  A file that another writer holds is waited for a little.
-HANDLE openForWritingInPlace(const fs::path& file) {
-    constexpr int kTries = 40;
-    constexpr DWORD kPauseMilliseconds = 50;
-    for (int tries = 1;; ++tries) {
-        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || tries == kTries)
-            return handle;
-        Sleep(kPauseMilliseconds);
-    }
-}
-
-// The old bytes of a file written in place, kept on disk beside it (flushed)
-// while the new ones are written, so that a crash halfway leaves them
-// there.  Named by the file's index, which a write in place keeps, so that
-// the next save of the same file finds them; written under a temporary name
-// and renamed once whole.
-class KeptCopy {
-public:
-    KeptCopy(const fs::path& folder, HANDLE file, std::string_view old) {
-        BY_HANDLE_FILE_INFORMATION facts{};
-        if (!GetFileInformationByHandle(file, &facts)) return;
-        const fs::path copy =
-            folder / keptCopyName((std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow);
-        if (GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            // What the file holds now is kept anyway; any other bytes are an
-            // unfinished save's old list, left for the user.
-            if (holds(copy, old)) {
-                DeleteFileW(copy.c_str());
-            } else {
-                earlier_ = copy;
-                return;
-            }
-        }
-        if (old.empty()) return;
-        std::random_device randomSource;
-        const fs::path temporary = temporaryPathIn(folder, randomSource());
-        Handle out(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!out.isOpen()) return;  // no copy (a folder closed to new files): the write goes on as before
-        TemporaryFile named(temporary);
-        if (!writeAll(out.get(), old) || !FlushFileBuffers(out.get()) || !out.close()) return;
-        if (!MoveFileExW(temporary.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH)) return;
-        named.commit();
-        path_ = copy;
-    }
-    KeptCopy(const KeptCopy&) = delete;
-    KeptCopy& operator=(const KeptCopy&) = delete;
-    ~KeptCopy() = default;  // a copy not released stays: it may be all that is left of the old list
-
-    // Removes the copy, once the file holds whole bytes again.
-    void release() {
-        if (!path_.empty()) DeleteFileW(path_.c_str());
-        path_.clear();
-    }
-    const fs::path& path() const { return path_; }
-    const fs::path& earlier() const { return earlier_; }
-
-private:
-    static bool holds(const fs::path& copy, std::string_view bytes) {
-        Handle in(CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!in.isOpen()) return false;
-        const std::optional<std::string> held = readAll(in.get());
-        return held && *held == bytes;
-    }
-
-    fs::path path_;
-    fs::path earlier_;
-};
-
-// Writes the file in place, the same file with its ACL, attributes and
-// links; the old bytes are kept, in memory and beside it on disk, so that a
-// write that fails halfway puts them back and a crash leaves them there.
-WriteOutcome writeInPlace(const fs::path& file, std::string_view bytes) {
-    Handle out(openForWritingInPlace(file));
-    if (!out.isOpen()) return win32Failure(GetLastError());
-    const std::optional<std::string> old = readAll(out.get());
-    if (!old) return win32Failure(GetLastError());
-    KeptCopy copy(file.has_parent_path() ? file.parent_path() : fs::path(L"."), out.get(), *old);
-    const auto finished = [&](WriteOutcome outcome) {
-        outcome.earlierCopy = copy.earlier();
-        return outcome;
-    };
-    const auto putBack = [&](DWORD error) {
-        WriteOutcome outcome = win32Failure(error);
-        if (seekToStart(out.get()) && writeAll(out.get(), *old) && SetEndOfFile(out.get()) &&
-            FlushFileBuffers(out.get())) {
-            copy.release();
-        } else if (!copy.path().empty()) {
-            outcome.reason += "; the old bytes are kept in " + utf8Name(copy.path());
-        }
-        return finished(std::move(outcome));
-    };
-    if (!seekToStart(out.get()) || !writeAll(out.get(), bytes) || !SetEndOfFile(out.get()) ||
-        !FlushFileBuffers(out.get())) {
-        return putBack(GetLastError());
-    }
-    copy.release();
-    if (!out.close()) return finished(win32Failure(GetLastError()));
-    return finished(success());
-}
-
 // The names the file has (hard links); 1 where that cannot be read.
 DWORD linkCount(const fs::path& file) {
     Handle probe(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
@@ -254,98 +137,216 @@ void copyCreationTime(const fs::path& old, HANDLE replacement) {
         SetFileTime(replacement, &created, nullptr, nullptr);
 }
 
+// Ends the file at size.
+bool cutAt(HANDLE file, std::uint64_t size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0;
+}
+
+// A new file beside the target, under a temporary name until it takes its
+// own.
+class Win32NewFile final : public NewFile {
+public:
+    Win32NewFile(HANDLE handle, const fs::path& folder, const std::string& name)
+        : temporary_(folder / name), out_(handle), folder_(folder) {}
+
+    bool writeFromStart(std::string_view bytes) override {
+        return seekToStart(out_.get()) && writeAll(out_.get(), bytes);
+    }
+    bool cutTo(std::uint64_t size) override { return cutAt(out_.get(), size); }
+    bool sync() override { return FlushFileBuffers(out_.get()) != 0; }
+    bool close() override { return out_.close(); }
+
+    // ReplaceFileW keeps the replaced file's ACL and attributes itself.
+    bool takeOver(const fs::path& name) override {
+        copyCreationTime(folder_ / name, out_.get());
+        return true;
+    }
+    void giveOwnerOf(FileInPlace& /*file*/) override {}
+
+    bool takeName(const fs::path& name, bool replacing) override {
+        if (out_.isOpen() && !out_.close()) return false;
+        const fs::path file = folder_ / name;
+        if (!replacing) return moveTo(file);
+        // A file that another program holds is said to be so before anything
+        // moves (ReplaceFileW would say only that it could not remove it).
+        if (const DWORD held = whyNotReplaceable(file); held != 0) {
+            SetLastError(held);
+            return false;
+        }
+        // The replaced file's ACL, attributes (hidden, ...) and creation time
+        // stay; a rename would give the list the new file's.  The attributes
+        // are handed on first as well, for a ReplaceFileW that keeps only the
+        // ACL.
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0)
+            SetFileAttributesW(temporary_.path().c_str(), attributes & kKeptAttributes);
+        if (!ReplaceFileW(file.c_str(), temporary_.path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                          nullptr, nullptr)) {
+            const DWORD error = GetLastError();
+            // The old file is gone already: the new one must take its name.
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+                GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+                return moveTo(file);
+            const DWORD why = error == ERROR_UNABLE_TO_REMOVE_REPLACED ? whyNotReplaceable(file) : 0;
+            SetLastError(why != 0 ? why : error);
+            return false;
+        }
+        temporary_.commit();
+        return true;
+    }
+
+private:
+    bool moveTo(const fs::path& file) {
+        if (!MoveFileExW(temporary_.path().c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+        temporary_.commit();
+        return true;
+    }
+
+    // Closed before it is removed: an open file cannot be deleted.
+    TemporaryFile temporary_;
+    Handle out_;
+    fs::path folder_;
+};
+
+// A file written in place, shared with readers only: the share mode keeps
+// every other writer (another save too) out for as long as it is open.
+class Win32FileInPlace final : public FileInPlace {
+public:
+    explicit Win32FileInPlace(HANDLE handle) : out_(handle) {}
+
+    bool writeFromStart(std::string_view bytes) override {
+        return seekToStart(out_.get()) && writeAll(out_.get(), bytes);
+    }
+    bool cutTo(std::uint64_t size) override { return cutAt(out_.get(), size); }
+    bool sync() override { return FlushFileBuffers(out_.get()) != 0; }
+    bool close() override { return out_.close(); }
+
+    bool readable() const override { return true; }
+    std::optional<std::string> readAll() override { return save_system::readAll(out_.get()); }
+    std::uint64_t size() override {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(out_.get(), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    }
+    std::optional<std::uint64_t> number() override {
+        BY_HANDLE_FILE_INFORMATION facts{};
+        if (!GetFileInformationByHandle(out_.get(), &facts)) return std::nullopt;
+        return (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;
+    }
+    // Windows reserves nothing ahead: the old bytes are kept instead.
+    bool reserve(std::uint64_t /*size*/) override { return true; }
+    void giveBack(std::uint64_t /*from*/, std::uint64_t /*to*/) override {}
+
+private:
+    Handle out_;
+};
+
+class Win32Folder final : public Folder {
+public:
+    explicit Win32Folder(fs::path path) : path_(std::move(path)) {}
+
+    const fs::path& path() const override { return path_; }
+
+    Found find(const fs::path& name) override {
+        const DWORD attributes = GetFileAttributesW((path_ / name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return GetLastError() == ERROR_FILE_NOT_FOUND ? Found::Nothing : Found::Unknown;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Found::Folder : Found::PlainFile;
+    }
+    // A read-only file is not replaced, as it could not be written.
+    bool mayWrite(const fs::path& name) override {
+        const DWORD attributes = GetFileAttributesW((path_ / name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::uint64_t linkCount(const fs::path& name) override { return save_system::linkCount(path_ / name); }
+    std::optional<std::string> read(const fs::path& name) override {
+        const Handle in(CreateFileW((path_ / name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!in.isOpen()) return std::nullopt;
+        return save_system::readAll(in.get());
+    }
+    void remove(const fs::path& name) override { DeleteFileW((path_ / name).c_str()); }
+    // MOVEFILE_WRITE_THROUGH has made the names lasting.
+    void flush() override {}
+    void removeLeftovers() override {}
+    // Under a file's name Windows has no FIFO or device (a device's own
+    // name is refused before): find never says Other.
+    WriteOutcome writeOther(const fs::path& /*name*/, std::string_view /*bytes*/) override {
+        return failureOf(std::make_error_code(std::errc::not_supported));
+    }
+
+    std::unique_ptr<FileInPlace> openInPlace(const fs::path& name, WriteOutcome& failure) override {
+        const fs::path file = path_ / name;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        DWORD error = 0;
+        whileHeld([&] {
+            handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) return Attempt::Done;
+            error = GetLastError();
+            return error == ERROR_SHARING_VIOLATION ? Attempt::Again : Attempt::Failed;
+        });
+        if (handle == INVALID_HANDLE_VALUE) {
+            failure = win32Failure(error);
+            return nullptr;
+        }
+        return std::make_unique<Win32FileInPlace>(handle);
+    }
+
+    Attempt createUnnamed(Access /*access*/, std::unique_ptr<NewFile>& /*made*/) override {
+        return Attempt::Again;
+    }
+    // CREATE_NEW refuses a name that someone else holds; beside the file,
+    // so that the move never crosses volumes.
+    Attempt createNamed(const std::string& name, Access /*access*/, std::unique_ptr<NewFile>& made) override {
+        const HANDLE handle = CreateFileW((path_ / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_FILE_EXISTS ? Attempt::Again : Attempt::Failed;
+        made = std::make_unique<Win32NewFile>(handle, path_, name);
+        return Attempt::Done;
+    }
+
+private:
+    fs::path path_;
+};
+
 }  // namespace
 
-WriteOutcome writeFileAtomically(const fs::path& target, std::string_view bytes) {
+WriteOutcome lastFailure(const char* /*fallback*/) { return win32Failure(GetLastError()); }
+
+bool lastCallWasRefused() { return GetLastError() == ERROR_ACCESS_DENIED; }
+
+std::optional<fs::path> fileSavedFor(const fs::path& target, WriteOutcome& refusal) {
     // Such a name opens the device itself: nothing is opened at all.
-    if (isReservedByWindows(target.filename().u16string()))
-        return WriteOutcome{false, reservedByWindowsError().message(), reservedByWindowsError()};
-    std::error_code ec;
-    const fs::path file = throughLinks(target, ec);
-    if (ec) return WriteOutcome{false, ec.message(), ec};
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const fs::file_status folderStatus = fs::status(folder, ec);
-    if (!fs::exists(folderStatus))
-        return failure(std::errc::no_such_file_or_directory,
-                       "the folder " + utf8Name(folder) + " does not exist");
-    if (!fs::is_directory(folderStatus))
-        return failure(std::errc::not_a_directory, utf8Name(folder) + " is not a folder");
-
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    const bool existing = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!existing && GetLastError() != ERROR_FILE_NOT_FOUND) return win32Failure(GetLastError());
-    if (existing && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return failure(std::errc::is_a_directory, std::make_error_code(std::errc::is_a_directory).message());
-    // A read-only file is not replaced, as it could not be written.
-    if (existing && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return win32Failure(ERROR_ACCESS_DENIED);
-    // Replacing one name would part it from the others.
-    if (existing && linkCount(file) > 1) return writeInPlace(file, bytes);
-
-    // A fresh name beside the file, so that the move never crosses volumes;
-    // CREATE_NEW refuses a name that someone else holds.
-    std::random_device randomSource;
-    fs::path temporaryPath;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    DWORD createError = 0;
-    for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temporaryPath = temporaryPathIn(folder, randomSource());
-        created = CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        createError = created == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-        if (created == INVALID_HANDLE_VALUE && createError != ERROR_FILE_EXISTS) break;
+    if (isReservedByWindows(target.filename().u16string())) {
+        refusal = failureOf(reservedByWindowsError());
+        return std::nullopt;
     }
-    Handle out(created);
-    if (!out.isOpen()) {
-        // No right to the folder; the file itself may still be writable.
-        if (createError == ERROR_ACCESS_DENIED && existing) return writeInPlace(file, bytes);
-        return win32Failure(createError);
+    std::error_code linkError;
+    fs::path file = throughLinks(target, linkError);
+    if (linkError) {
+        refusal = failureOf(linkError);
+        return std::nullopt;
     }
-    TemporaryFile temporary(temporaryPath);
-    if (existing) copyCreationTime(file, out.get());
-    if (!writeAll(out.get(), bytes) || !FlushFileBuffers(out.get())) return win32Failure(GetLastError());
-    if (!out.close()) return win32Failure(GetLastError());
-
-    if (!existing) {
-        if (!MoveFileExW(temporary.path().c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH))
-            return win32Failure(GetLastError());
-        temporary.commit();
-        return success();
-    }
-    // A file that another program holds is said to be so before anything
-    // moves (ReplaceFileW would say only that it could not remove it).
-    if (const DWORD held = whyNotReplaceable(file); held != 0) return win32Failure(held);
-    // The replaced file's ACL, attributes (hidden, ...) and creation time
-    // stay; a rename would give the list the new file's.  The attributes are
-    // handed on first as well, for a ReplaceFileW that keeps only the ACL.
-    if ((attributes & kKeptAttributes) != 0)
-        SetFileAttributesW(temporary.path().c_str(), attributes & kKeptAttributes);
-    if (!ReplaceFileW(file.c_str(), temporary.path().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                      nullptr, nullptr)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-            GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            // The old file is gone already: the new one must take its name.
-            if (!MoveFileExW(temporary.path().c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH))
-                return win32Failure(GetLastError());
-            temporary.commit();
-            return success();
-        }
-        const DWORD why = error == ERROR_UNABLE_TO_REMOVE_REPLACED ? whyNotReplaceable(file) : 0;
-        return win32Failure(why != 0 ? why : error);
-    }
-    temporary.commit();
-    return success();
+    return file;
 }
 
-std::vector<fs::path> unfinishedSaveCopiesIn(const fs::path& folder) {
-    std::vector<fs::path> copies;
+std::unique_ptr<Folder> Folder::open(const fs::path& path, Opened& why) {
+    std::error_code ignored;
+    const fs::file_status status = fs::status(path, ignored);
+    why = !fs::exists(status)         ? Opened::Missing
+          : !fs::is_directory(status) ? Opened::NotAFolder
+                                      : Opened::Yes;
+    return why == Opened::Yes ? std::make_unique<Win32Folder>(path) : nullptr;
+}
+
+bool isOwnPlainFile(const fs::directory_entry& entry) {
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (isKeptCopyName(utf8Name(entry->path().filename())) && entry->is_regular_file(error))
-            copies.push_back(entry->path());
-    }
-    std::sort(copies.begin(), copies.end());
-    return copies;
+    return entry.is_regular_file(error);
 }
 
-}  // namespace numvora::textio
+}  // namespace numvora::textio::save_system

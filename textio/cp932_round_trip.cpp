@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "textio/cp932_boundary.h"
 #include "textio/record_bytes.h"
 
 namespace numvora::textio {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "textio/ascii.h"
+#include "textio/cp932_boundary.h"
 #include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
 #include "textio/utf8_boundary.h"
@@ -51,24 +52,6 @@ std::basic_string_view<Char> splitPiece(std::basic_string_view<Char> piece, bool
         start = i;
     }
     return piece.substr(start);
-}
-
-// The length of the longest start of bytes that ends with a whole character,
-// so that what follows can be decoded on its own and give the same text.
-std::size_t wholeCp932Length(std::string_view bytes) {
-    if (isAscii(bytes)) return bytes.size();
-    // A byte below 0x40 is neither a lead nor a trail byte: a character
-    // ends with it.  From there (or from the start, also a character
-    // boundary) a lead byte and the byte after it go together, whether or
-    // not they form a character.
-    std::size_t i = bytes.size();
-    while (i > 0 && static_cast<unsigned char>(bytes[i - 1]) >= 0x40) --i;
-    while (i < bytes.size()) {
-        const std::size_t length = isCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
-        if (i + length > bytes.size()) break;
-        i += length;
-    }
-    return i;
 }
 
 }  // namespace

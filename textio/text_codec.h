@@ -29,11 +29,6 @@ public:
 
 std::unique_ptr<Cp932Codec> makeCp932Codec();
 
-// A byte that starts a two-byte character of code page 932.
-constexpr bool isCp932LeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // Windows' code page 932 has five single bytes that the published table
 // leaves undefined: 80 is U+0080, A0 and FD to FF are U+F8F0 to U+F8F3.  Both
 // codecs map them so, in both directions, so that a file holding them reads

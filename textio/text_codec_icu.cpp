@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "textio/cp932_boundary.h"
 #include "textio/cp932_equivalents.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
@@ -23,8 +24,6 @@ namespace numvora::textio {
 namespace {
 
 constexpr const char* kConverterName = "ibm-943_P15A-2003";
-
-constexpr bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // The number of leading characters below U+0080, four at a time.
 std::size_t asciiPrefixLength(std::u16string_view text) {
@@ -112,7 +111,8 @@ public:
             // swallows the line end that follows it.
             std::size_t end = i;
             while (end < size && data[end] >= 0x80 && !isWindowsOnlyByte(data[end])) {
-                end += (isCp932LeadByte(data[end]) && end + 1 < size && isTrailByte(data[end + 1])) ? 2 : 1;
+                end +=
+                    (isCp932LeadByte(data[end]) && end + 1 < size && isCp932TrailByte(data[end + 1])) ? 2 : 1;
             }
             written = decodeRun(bytes.substr(i, end - i), out, written);
             i = end;

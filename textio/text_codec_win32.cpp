@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/cp932_boundary.h"
 #include "textio/cp932_equivalents.h"
 #include "textio/text_codec.h"
 #include "textio/unicode_forms.h"
@@ -28,10 +29,6 @@ constexpr char16_t kReplacement = u'\uFFFD';
 // far inside the int that the platform functions take, and a piece with one
 // bad byte is the only one that takes the slow road.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
-
-bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-// Bytes below 0x40 are neither lead nor trail bytes: a piece may end after one.
-bool endsCharacter(unsigned char b) { return b < 0x40; }
 
 // Appends the decoded bytes; false (out unchanged) when they hold an invalid
 // or unassigned sequence.
@@ -68,7 +65,7 @@ void decodeByCharacter(std::string_view bytes, std::u16string& out) {
         }
         std::size_t length = 1;
         if (isCp932LeadByte(b)) {
-            if (i + 1 >= bytes.size() || !isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+            if (i + 1 >= bytes.size() || !isCp932TrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
                 out.push_back(kReplacement);
                 ++i;
                 continue;
@@ -83,16 +80,11 @@ void decodeByCharacter(std::string_view bytes, std::u16string& out) {
     }
 }
 
-// The end of the next piece of bytes starting at begin: after a byte that
-// ends a character, or (in a piece without one) at a character boundary.
+// The end of the next piece of bytes starting at begin (a character
+// boundary): at most kPieceSize bytes on, at a character boundary.
 std::size_t pieceEnd(std::string_view bytes, std::size_t begin) {
     if (bytes.size() - begin <= kPieceSize) return bytes.size();
-    for (std::size_t end = begin + kPieceSize; end > begin + kPieceSize / 2; --end) {
-        if (endsCharacter(static_cast<unsigned char>(bytes[end - 1]))) return end;
-    }
-    std::size_t end = begin;
-    while (end < begin + kPieceSize) end += isCp932LeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
-    return end < bytes.size() ? end : bytes.size();
+    return begin + wholeCp932Length(bytes.substr(begin, kPieceSize));
 }
 
 // Appends the code page 932 bytes; false when a character has no exact

@@ -43,6 +43,35 @@ constexpr Utf8Lead utf8Lead(unsigned char b) {
     return lead;
 }
 
+// The sequence that starts with the byte at i (not ASCII), taken as far as
+// it is well formed: a broken one ends before the first byte out of place
+// (one replacement character each), or where the bytes end (cutOff).
+struct Utf8Sequence {
+    std::size_t length = 1;
+    bool wellFormed = false;
+    bool cutOff = false;
+    char32_t codePoint = 0;
+};
+
+constexpr Utf8Sequence utf8SequenceAt(const unsigned char* data, std::size_t size, std::size_t i) {
+    const auto [length, low, high] = utf8Lead(data[i]);
+    Utf8Sequence sequence;
+    if (length == 0) return sequence;
+    sequence.codePoint = data[i] & (0x7F >> length);
+    for (; sequence.length < length; ++sequence.length) {
+        if (i + sequence.length >= size) {
+            sequence.cutOff = true;
+            return sequence;
+        }
+        const unsigned char next = data[i + sequence.length];
+        const bool inRange = sequence.length == 1 ? (next >= low && next <= high) : isContinuation(next);
+        if (!inRange) return sequence;
+        sequence.codePoint = (sequence.codePoint << 6) | (next & 0x3F);
+    }
+    sequence.wellFormed = true;
+    return sequence;
+}
+
 }  // namespace
 
 bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd) {
@@ -50,19 +79,13 @@ bool isWellFormedUtf8(std::string_view bytes, bool cutOffAtEnd) {
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     while (i < size) {
-        const unsigned char b = data[i];
-        if (b < 0x80) {
+        if (data[i] < 0x80) {
             ++i;
             continue;
         }
-        const auto [length, low, high] = utf8Lead(b);
-        if (length == 0) return false;
-        for (std::size_t taken = 1; taken < length; ++taken) {
-            if (i + taken >= size) return cutOffAtEnd;
-            const unsigned char next = data[i + taken];
-            if (taken == 1 ? next < low || next > high : !isContinuation(next)) return false;
-        }
-        i += length;
+        const Utf8Sequence sequence = utf8SequenceAt(data, size, i);
+        if (!sequence.wellFormed) return sequence.cutOff && cutOffAtEnd;
+        i += sequence.length;
     }
     return true;
 }
@@ -78,34 +101,13 @@ void appendUtf8AsUtf16(std::string_view bytes, std::u16string& out) {
             ++i;
             continue;
         }
-        const auto [length, low, high] = utf8Lead(b);
-        if (length == 0) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t c = b & (0x7F >> length);
-        std::size_t taken = 1;
-        bool wellFormed = true;
-        for (; taken < length; ++taken) {
-            if (i + taken >= size) {
-                wellFormed = false;
-                break;
-            }
-            const unsigned char next = data[i + taken];
-            const bool inRange = taken == 1 ? (next >= low && next <= high) : isContinuation(next);
-            if (!inRange) {
-                wellFormed = false;
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (wellFormed) {
-            appendCodePoint(c, out);
+        const Utf8Sequence sequence = utf8SequenceAt(data, size, i);
+        if (sequence.wellFormed) {
+            appendCodePoint(sequence.codePoint, out);
         } else {
             out.push_back(kReplacement);
         }
-        i += taken;
+        i += sequence.length;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "classify/captions.h"
+#include "textio/cp932_boundary.h"
 #include "textio/cp932_round_trip.h"
 #include "textio/text_codec.h"
 
@@ -169,6 +170,65 @@ TEST(Cp932RoundTrip, KeepsOnlyBytesThatComeBackUnchanged) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip.keeps(c.bytes), c.kept) << testing::PrintToString(c.bytes);
+}
+
+// Where bytes cut anywhere end with a whole character: a byte that is a
+// trail byte and ASCII too ("\" 5C, "|" 7C) or half-width katakana (A1 to
+// DF) after a lead byte belongs to it, and a lead byte last waits for its
+// trail.  The start and the rest decode to the text of the whole.
+TEST(Cp932Boundary, WholeCharacterLength) {
+    const auto codec = makeCp932Codec();
+    const struct {
+        std::string bytes;
+        std::size_t whole;
+    } cases[] = {
+        {"", 0},
+        {"tel,090\\|", 9},    // ASCII, 5C and 7C alone
+        {"a\x82", 1},         // a lead byte last
+        {"\x95\x5C", 2},      // 表: its trail byte is "\"
+        {"\x95\x5C\x95", 2},  // and a lead byte after it
+        {"\x83\x7C\x83", 2},  // ポ: its trail byte is "|"
+        {"\xB1\xDD", 2},      // ｱﾝ: single bytes
+        {"\xB1\xDD\x82", 2},  // and a lead byte after them
+        {"\xB1\x82", 1},      // ｱ, then a lead byte: not a pair
+        {"\x82\xB1", 2},      // こ: its trail byte is ｱ
+        {"\x82\xB1\x82", 2},  // and a lead byte after it
+        {"\x95\x95", 2},      // 封: its trail byte looks like a lead byte
+        {"\x95\x95\x95", 2},  // 封 (95 95), then a lead byte: not 封 shifted by one
+        {"\x81\x30\x81", 2},  // a lead byte and a byte below 40 go together
+        {"\x82\xA0\x0A\x95\x5C", 5},
+        {"\x82\xA0\x0A\x95\x5C\x81", 5},
+    };
+    for (const auto& c : cases) {
+        const std::size_t whole = wholeCp932Length(c.bytes);
+        EXPECT_EQ(whole, c.whole) << testing::PrintToString(c.bytes);
+        std::u16string all;
+        std::u16string parted;
+        codec->decode(c.bytes, all);
+        codec->decode(std::string_view(c.bytes).substr(0, whole), parted);
+        codec->decode(std::string_view(c.bytes).substr(whole), parted);
+        EXPECT_EQ(parted, all) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(Cp932Boundary, LeadAndTrailBytes) {
+    const struct {
+        unsigned char byte;
+        bool lead;
+        bool trail;
+        bool ends;
+    } cases[] = {
+        {0x0A, false, false, true}, {0x3F, false, false, true}, {0x40, false, true, false},
+        {0x5C, false, true, false}, {0x7C, false, true, false}, {0x7F, false, false, false},
+        {0x80, false, true, false}, {0x81, true, true, false},  {0x9F, true, true, false},
+        {0xA0, false, true, false}, {0xA1, false, true, false}, {0xDF, false, true, false},
+        {0xE0, true, true, false},  {0xFC, true, true, false},  {0xFD, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isCp932LeadByte(c.byte), c.lead) << int{c.byte};
+        EXPECT_EQ(isCp932TrailByte(c.byte), c.trail) << int{c.byte};
+        EXPECT_EQ(endsCp932Character(c.byte), c.ends) << int{c.byte};
+    }
 }
 
 TEST(Cp932Codec, EveryCaptionSurvivesARoundTrip) {

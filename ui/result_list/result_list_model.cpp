@@ -8,21 +8,11 @@
 
 namespace numvora::ui {
 
-namespace {
-
-// A row is one text line: an entry's CR LF shows as a blank.
-QString onOneLine(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return text;
-}
-
-}  // namespace
-
 ResultListModel::ResultListModel(QObject* parent) : QAbstractListModel(parent) {
     for (std::size_t answer = 0; answer < classify::kAnswerCount; ++answer) {
-        shownAnswers_[answer] =
-            onOneLine(toQString(classify::kResultSeparator) +
-                      toQString(classify::answerText(static_cast<classify::Answer>(answer))));
+        // A row is one text line: the two-line caption's CR LF shows as a blank.
+        shownAnswers_[answer] = toQString(
+            classify::resultLine({}, classify::answerText(static_cast<classify::Answer>(answer), u" ")));
     }
 }
 
