@@ -14,6 +14,19 @@ function(numvora_target_defaults target)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
 endfunction()
 
+# A program's Windows resources, packaging/windows/TARGET.rc: the icon, the
+# version information and the application manifest, rebuilt when any of
+# them changes.  Nothing elsewhere.
+function(numvora_windows_resources target)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(folder "${PROJECT_SOURCE_DIR}/packaging/windows")
+  target_sources(${target} PRIVATE "${folder}/${target}.rc")
+  set_property(SOURCE "${folder}/${target}.rc" APPEND PROPERTY OBJECT_DEPENDS
+               "${folder}/numvora.ico" "${folder}/version.rc" "${folder}/numvora.manifest")
+endfunction()
+
 # A GoogleTest program run by CTest as one test, with a timeout so that a
 # hang cannot stall the run.  A program that skips a case (GTEST_SKIP) is
 # reported as skipped, not passed, and every test is labelled with its

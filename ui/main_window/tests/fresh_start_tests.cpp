@@ -22,8 +22,8 @@
 #include <xcb/xcb.h>
 
 #include "ui/geometry/twips.h"
-#include "ui/main_window/tests/drag_source.h"
 #include "ui/main_window/tests/x11_on_screen.h"
+#include "ui/tests_support/drag_source.h"
 
 namespace numvora::ui {
 namespace {

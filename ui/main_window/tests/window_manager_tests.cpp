@@ -33,12 +33,12 @@
 
 #include "ui/main_window/drop_button.h"
 #include "ui/main_window/form1.h"
-#include "ui/main_window/tests/drag_source.h"
 #include "ui/main_window/tests/main_window_over_files.h"
 #include "ui/main_window/tests/x11_on_screen.h"
 #include "ui/prompts/qt_prompts.h"
 #include "ui/prompts/scripted_prompts.h"
 #include "ui/result_list/file_system.h"
+#include "ui/tests_support/drag_source.h"
 
 namespace numvora::ui {
 namespace {

@@ -49,15 +49,15 @@ bool isFileListFormat(const FORMATETC* format) {
            (format->tymed & TYMED_HGLOBAL) != 0;
 }
 
-// The objects live on main's stack for the whole drag: their counts are
-// kept as COM asks, but nothing is freed when they reach zero.
-class FileListData final : public IDataObject {
+// IUnknown of an object that answers to one interface, Interface (its ID
+// kInterface).  The objects live on main's stack for the whole drag: their
+// counts are kept as COM asks, but nothing is freed when they reach zero.
+template <typename Interface, const IID& kInterface>
+class StackObject : public Interface {
 public:
-    explicit FileListData(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
+        if (iid == IID_IUnknown || iid == kInterface) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -66,6 +66,14 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+private:
+    ULONG references_ = 1;
+};
+
+class FileListData final : public StackObject<IDataObject, IID_IDataObject> {
+public:
+    explicit FileListData(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (!isFileListFormat(format)) return DV_E_FORMATETC;
@@ -106,32 +114,16 @@ public:
 
 private:
     std::vector<std::wstring> paths_;
-    ULONG references_ = 1;
 };
 
 // Drops where the left button is released, cancels on Escape.
-class ButtonDropSource final : public IDropSource {
+class ButtonDropSource final : public StackObject<IDropSource, IID_IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IDropSource) {
-            *object = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
-
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keyState) override {
         if (escapePressed) return DRAGDROP_S_CANCEL;
         return (keyState & MK_LBUTTON) == 0 ? DRAGDROP_S_DROP : S_OK;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD /*effect*/) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-private:
-    ULONG references_ = 1;
 };
 
 struct Drag {
