@@ -1,11 +1,13 @@
 #include "cli/csv_checker.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "classify/written_number.h"
+#include "cli/record_writer.h"
 #include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
@@ -17,12 +19,6 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 // line end.
 constexpr std::size_t kLongestTail = 64;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
-
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    textio::appendUtf16AsUtf8(text, out);
-    return out;
-}
 
 std::u16string utf16(std::string_view text) {
     std::u16string out;
@@ -74,11 +70,7 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       utf8Out_(recordBytesOf(form_.encoding) == textio::TextEncoding::Utf8),
       columnName_(withoutBlanksAround(utf16(csv_.column.given))),
       columns_{csv_.column.number ? *csv_.column.number - 1 : 0, std::nullopt},
-      tails_(csvRecordTails(form_, options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
-    for (std::size_t i = 0; i < messages_.size(); ++i) {
-        messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
-    }
-}
+      tails_(csvRecordTails(form_, options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {}
 
 void CsvChecker::startInput(std::string_view name) {
     inputName_ = name;
@@ -245,15 +237,9 @@ void CsvChecker::checkField(std::u16string_view field, std::size_t line) {
 }
 
 std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::size_t line) {
-    classify::Outcome outcome;
-    if (options_.lenient) {
-        classify::readWrittenNumber(field, read_);
-        outcome = classify::classifyNumber(std::u16string_view(read_));
-    } else {
-        outcome = classify::classifyNumber(field);
-    }
+    const classify::Outcome outcome = checkText(field, options_.lenient, read_);
     if (outcome.error == classify::InputError::None) return outcome.code;
-    say(line, messages_[static_cast<std::size_t>(outcome.error)]);
+    say(line, messages_[outcome.error]);
     return std::nullopt;
 }
 
@@ -318,20 +304,26 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
     const char delimiter = static_cast<char>(form_.delimiter);
     const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
     out_.reserve(out_.size() + part.keptBytes.size() + width + kLongestTail);
-    // Most records have no field that needs quotes: asked once.
-    const bool quotesAny = needsCsvQuotes(part.keptBytes, delimiter);
+    // The reader told which fields need quotes where it split them with
+    // the output's delimiter; with another, they are asked here.
+    const bool told = part.delimiter == form_.delimiter;
+    std::span<const std::size_t> quoted = part.quotedFields;
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
         const std::string_view field = part.keptField(i);
         if (i > 0) out_.push_back(delimiter);
-        if (!quotesAny || !needsCsvQuotes(field, delimiter)) {
+        bool quotes = false;
+        if (told) {
+            quotes = !quoted.empty() && quoted.front() == i;
+            if (quotes) quoted = quoted.subspan(1);
+        } else {
+            quotes = needsCsvQuotes(field, delimiter);
+        }
+        if (!quotes) {
             out_.append(field);
             continue;
         }
         out_.push_back('"');
-        for (const char c : field) {
-            if (c == '"') out_.push_back('"');
-            out_.push_back(c);
-        }
+        appendDoublingQuotes(field, out_);
         out_.push_back('"');
     }
     if (width > part.fieldCount()) out_.append(width - part.fieldCount(), delimiter);
@@ -409,12 +401,9 @@ void CsvChecker::appendField(std::u16string_view field, bool quoted) {
 }
 
 void CsvChecker::putDoubledQuotes(std::u16string_view field) {
-    for (std::size_t quote = field.find(u'"'); quote != std::u16string_view::npos; quote = field.find(u'"')) {
-        put(field.substr(0, quote + 1));
-        put(u'"');
-        field.remove_prefix(quote + 1);
-    }
-    put(field);
+    doubled_.clear();
+    appendDoublingQuotes(field, doubled_);
+    put(doubled_);
 }
 
 // UTF-8 goes straight onto the output; code page 932 is gathered in row_

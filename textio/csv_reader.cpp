@@ -1,9 +1,12 @@
 #include "textio/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/ascii.h"
+#include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::textio {
@@ -11,17 +14,18 @@ namespace {
 
 constexpr char16_t kQuote = u'"';
 
-// The end of the run of text before the first c, from i.
-template <class Char>
-std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c) {
-    if constexpr (sizeof(Char) == 1) {
-        const void* found = std::memchr(text.data() + i, static_cast<unsigned char>(c), text.size() - i);
-        return found == nullptr ? text.size()
-                                : static_cast<std::size_t>(static_cast<const Char*>(found) - text.data());
-    } else {
-        const std::size_t at = text.find(c, i);
-        return at == std::basic_string_view<Char>::npos ? text.size() : at;
+// The first of bytes[i, size) that is a or b, or size.
+std::size_t firstOfEither(const char* bytes, std::size_t i, std::size_t size, char a, char b) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (const std::uint64_t found = bytesEqualTo(word, a) | bytesEqualTo(word, b); found != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
     }
+    while (i < size && bytes[i] != a && bytes[i] != b) ++i;
+    return i;
 }
 
 }  // namespace
@@ -85,6 +89,7 @@ void CsvReader::stopKeeping() {
     decodeKeptFields(bytes_, ends_, keptEncoding(), lines_.codec(), text_, keptEnds_);
     ends_.swap(keptEnds_);
     bytes_.clear();
+    quotedFields_.clear();
 }
 
 void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
@@ -105,6 +110,41 @@ void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends,
         start = end;
     }
     decode(bytes.substr(start));
+}
+
+// The end of the run of text before the first stop, from i.  Of a record
+// kept as bytes, a telling character in the run makes its field need quotes
+// when written; the bytes are searched for both at once.
+template <class Char>
+std::size_t CsvReader::runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t stop,
+                              char16_t telling) {
+    if constexpr (sizeof(Char) == 1) {
+        if (keeping_) {
+            for (;;) {
+                i = firstOfEither(text.data(), i, text.size(), static_cast<char>(stop),
+                                  static_cast<char>(telling));
+                if (i == text.size() || text[i] == static_cast<char>(stop)) return i;
+                fieldNeedsQuotes_ = true;
+                ++i;
+            }
+        }
+        const void* found = std::memchr(text.data() + i, static_cast<unsigned char>(stop), text.size() - i);
+        return found == nullptr ? text.size()
+                                : static_cast<std::size_t>(static_cast<const Char*>(found) - text.data());
+    } else {
+        const std::size_t at = text.find(stop, i);
+        return at == std::basic_string_view<Char>::npos ? text.size() : at;
+    }
+}
+
+void CsvReader::endField() {
+    if (keeping_) {
+        if (fieldNeedsQuotes_) quotedFields_.push_back(ends_.size());
+        ends_.push_back(bytes_.size());
+    } else {
+        ends_.push_back(text_.size());
+    }
+    fieldNeedsQuotes_ = false;
 }
 
 template <class Char>
@@ -132,7 +172,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 }
                 break;
             case State::InField: {
-                const std::size_t end = runEnd(text, i, delimiter_);
+                const std::size_t end = runEnd(text, i, delimiter_, kQuote);
                 appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {  // the delimiter
@@ -143,7 +183,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 break;
             }
             case State::InQuoted: {
-                const std::size_t end = runEnd(text, i, kQuote);
+                const std::size_t end = runEnd(text, i, kQuote, delimiter_);
                 appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {
@@ -155,6 +195,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
             case State::QuoteInQuoted:
                 if (c == kQuote) {  // a doubled quote
                     appendAscii("\"");
+                    fieldNeedsQuotes_ = true;
                     state_ = State::InQuoted;
                     ++i;
                 } else if (c == delimiter_) {
@@ -187,7 +228,10 @@ void CsvReader::appendAscii(std::string_view ascii) { appendText(ascii); }
 
 void CsvReader::lineEnded(LineEnd end) {
     if (end == LineEnd::LfAfterCr) {  // the CR was told, and counted, already
-        if (state_ == State::InQuoted) appendAscii("\n");
+        if (state_ == State::InQuoted) {
+            appendAscii("\n");
+            fieldNeedsQuotes_ = true;
+        }
         return;
     }
     switch (state_) {
@@ -198,6 +242,7 @@ void CsvReader::lineEnded(LineEnd end) {
             break;
         case State::InQuoted:
             appendAscii(end == LineEnd::Lf ? "\n" : end == LineEnd::Cr ? "\r" : "\r\n");
+            fieldNeedsQuotes_ = true;
             if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
             if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
             break;
@@ -246,6 +291,8 @@ void CsvReader::startRecord() {
     text_.clear();
     bytes_.clear();
     ends_.clear();
+    quotedFields_.clear();
+    fieldNeedsQuotes_ = false;
 }
 
 void CsvReader::endRecord(std::optional<std::size_t> unclosedQuoteLine) {
@@ -262,6 +309,8 @@ void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine
         part.kept = true;
         part.keptBytes = bytes_;
         part.keptEncoding = keptEncoding();
+        part.quotedFields = quotedFields_;
+        part.delimiter = delimiter_;
     } else {
         part.text = text_;
     }
@@ -278,6 +327,7 @@ void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine
     text_.clear();
     bytes_.clear();
     ends_.clear();
+    quotedFields_.clear();
 }
 
 }  // namespace numvora::textio

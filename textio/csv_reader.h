@@ -30,6 +30,11 @@ struct CsvRecordPart {
     bool kept = false;                  // the fields are keptBytes, not text
     std::string_view keptBytes;
     LineEncoding keptEncoding = LineEncoding::Utf8;
+    // Of a kept record: the fields, in order, that hold the delimiter, a
+    // quote or a line end, which a writer with this delimiter quotes; told
+    // as the fields are split, so that no field is read twice for it.
+    std::span<const std::size_t> quotedFields;
+    char16_t delimiter = u',';
     bool firstPart = true;        // the record starts with this part
     bool lastPart = true;         // the record ends with this part
     bool continuesField = false;  // its first field goes on from the part before
@@ -91,10 +96,12 @@ private:
     template <class Char>
     void parse(std::basic_string_view<Char> text);
     template <class Char>
+    std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t stop, char16_t telling);
+    template <class Char>
     void appendText(std::basic_string_view<Char> text);
     void appendAscii(std::string_view ascii);
     void startRecord();
-    void endField() { ends_.push_back(keeping_ ? bytes_.size() : text_.size()); }
+    void endField();
     void stopKeeping();
     LineEncoding keptEncoding() const;
     void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
@@ -111,8 +118,10 @@ private:
     std::string bytes_;     // the record's fields while it is kept as bytes
     bool keeping_ = false;  // the record so far is kept lines only
     std::vector<std::size_t> ends_;
-    std::u16string decoded_;             // a kept line that must be read as text
-    std::vector<std::size_t> keptEnds_;  // while stopping keeping
+    std::vector<std::size_t> quotedFields_;  // while kept
+    bool fieldNeedsQuotes_ = false;          // the field being read, while kept
+    std::u16string decoded_;                 // a kept line that must be read as text
+    std::vector<std::size_t> keptEnds_;      // while stopping keeping
     std::size_t linesEnded_ = 0;
     std::size_t firstLine_ = 0;
     std::size_t quoteLine_ = 0;    // where the quoted field being read opened
