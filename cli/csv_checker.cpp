@@ -303,14 +303,23 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     const char delimiter = static_cast<char>(form_.delimiter);
     const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
-    out_.reserve(out_.size() + part.keptBytes.size() + width + kLongestTail);
+    // Written through a pointer into room made once for the most the
+    // record can take (every byte a quote, doubled; each field's quotes and
+    // delimiter), then cut to what it took: a field costs a copy, not an
+    // append.
+    const std::size_t at = out_.size();
+    const std::size_t most = 2 * part.keptBytes.size() + 3 * width;
+    out_.reserve(at + most + kLongestTail);
+    out_.resize(at + most);
+    char* const start = out_.data();
+    char* o = start + at;
     // The reader told which fields need quotes where it split them with
     // the output's delimiter; with another, they are asked here.
     const bool told = part.delimiter == form_.delimiter;
     std::span<const std::size_t> quoted = part.quotedFields;
     for (std::size_t i = 0; i < part.fieldCount(); ++i) {
         const std::string_view field = part.keptField(i);
-        if (i > 0) out_.push_back(delimiter);
+        if (i > 0) *o++ = delimiter;
         bool quotes = false;
         if (told) {
             quotes = !quoted.empty() && quoted.front() == i;
@@ -319,14 +328,15 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
             quotes = needsCsvQuotes(field, delimiter);
         }
         if (!quotes) {
-            out_.append(field);
+            o = std::copy(field.begin(), field.end(), o);
             continue;
         }
-        out_.push_back('"');
-        appendDoublingQuotes(field, out_);
-        out_.push_back('"');
+        *o++ = '"';
+        o = copyDoublingQuotes(field, o);
+        *o++ = '"';
     }
-    if (width > part.fieldCount()) out_.append(width - part.fieldCount(), delimiter);
+    o = std::fill_n(o, width - part.fieldCount(), delimiter);
+    out_.resize(static_cast<std::size_t>(o - start));
     if (answers_.size() == 1) {
         writeTail(answers_.front(), true);
     } else {

@@ -1,8 +1,5 @@
 #include "textio/cp932_round_trip.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "textio/record_bytes.h"
@@ -37,34 +34,14 @@ Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
 }
 
 bool Cp932RoundTrip::keeps(std::string_view bytes) const {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // ASCII comes back as it is: a word's bytes are passed up to its
-        // first other one, so that numbers and addresses cost little.
-        if (std::endian::native == std::endian::little && i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            const std::uint64_t high = word & 0x8080808080808080U;
-            if (high == 0) {
-                i += 8;
-                continue;
-            }
-            i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
-        }
-        const unsigned byte = data[i];
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) continue;
         std::size_t index = byte;
-        if (isCp932LeadByte(static_cast<unsigned char>(byte))) {
-            if (i + 1 == size) return false;
-            index = index * 0x100 + data[i + 1];
-            i += 2;
-        } else {
-            ++i;
+        if (isCp932LeadByte(byte)) {
+            if (++i == size) return false;
+            index = index * 0x100 + static_cast<unsigned char>(bytes[i]);
         }
         if (!kept_[index]) return false;
     }

@@ -1,12 +1,9 @@
 #include "textio/csv_reader.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "textio/ascii.h"
-#include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::textio {
@@ -14,18 +11,10 @@ namespace {
 
 constexpr char16_t kQuote = u'"';
 
-// The first of bytes[i, size) that is a or b, or size.
-std::size_t firstOfEither(const char* bytes, std::size_t i, std::size_t size, char a, char b) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if (const std::uint64_t found = bytesEqualTo(word, a) | bytesEqualTo(word, b); found != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-        }
-    }
-    while (i < size && bytes[i] != a && bytes[i] != b) ++i;
-    return i;
+// The position of the first c in bytes[i, size), or size.
+std::size_t find(const char* bytes, std::size_t i, std::size_t size, char c) {
+    const void* found = std::memchr(bytes + i, static_cast<unsigned char>(c), size - i);
+    return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
 }
 
 }  // namespace
@@ -96,7 +85,11 @@ void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends,
                       Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds) {
     const auto decode = [&](std::string_view field) {
         if (isAscii(field)) {
-            text.append(field.begin(), field.end());
+            // Widened in place: an append from a range of another type
+            // would build a string of its own first.
+            const std::size_t at = text.size();
+            text.resize(at + field.size());
+            std::copy(field.begin(), field.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
         } else if (encoding == LineEncoding::Utf8) {
             appendUtf8AsUtf16(field, text);
         } else {
@@ -114,23 +107,15 @@ void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends,
 
 // The end of the run of text before the first stop, from i.  Of a record
 // kept as bytes, a telling character in the run makes its field need quotes
-// when written; the bytes are searched for both at once.
+// when written.
 template <class Char>
 std::size_t CsvReader::runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t stop,
                               char16_t telling) {
     if constexpr (sizeof(Char) == 1) {
-        if (keeping_) {
-            for (;;) {
-                i = firstOfEither(text.data(), i, text.size(), static_cast<char>(stop),
-                                  static_cast<char>(telling));
-                if (i == text.size() || text[i] == static_cast<char>(stop)) return i;
-                fieldNeedsQuotes_ = true;
-                ++i;
-            }
-        }
-        const void* found = std::memchr(text.data() + i, static_cast<unsigned char>(stop), text.size() - i);
-        return found == nullptr ? text.size()
-                                : static_cast<std::size_t>(static_cast<const Char*>(found) - text.data());
+        const std::size_t end = find(text.data(), i, text.size(), static_cast<char>(stop));
+        if (keeping_ && !fieldNeedsQuotes_)
+            fieldNeedsQuotes_ = find(text.data(), i, end, static_cast<char>(telling)) != end;
+        return end;
     } else {
         const std::size_t at = text.find(stop, i);
         return at == std::basic_string_view<Char>::npos ? text.size() : at;
