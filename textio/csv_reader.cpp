@@ -61,8 +61,20 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
         parse(text.decoded());
     }
     if (state_ == State::StartRecord) return;
+    goOnInPartsWhenOverLimit();
+}
+
+// A record held longer than the limit is read as text, and handed on in
+// parts.
+void CsvReader::goOnInPartsWhenOverLimit() {
     if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
     if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
+}
+
+// A line end inside a quoted field is part of it, as it was.
+void CsvReader::keepLineEnd(std::string_view lineEnd) {
+    appendAscii(lineEnd);
+    fieldNeedsQuotes_ = true;
 }
 
 LineEncoding CsvReader::keptEncoding() const {
@@ -145,7 +157,9 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 state_ = State::StartField;
                 [[fallthrough]];
             case State::StartField:
-                if (c == kQuote) {
+                // A field starts the record, or follows a delimiter.
+                if (c == kQuote &&
+                    quoteOpensField(ends_.empty() ? std::nullopt : std::optional(delimiter_), delimiter_)) {
                     state_ = State::InQuoted;
                     quoteLine_ = linesEnded_ + 1;
                     ++i;
@@ -213,10 +227,7 @@ void CsvReader::appendAscii(std::string_view ascii) { appendText(ascii); }
 
 void CsvReader::lineEnded(LineEnd end) {
     if (end == LineEnd::LfAfterCr) {  // the CR was told, and counted, already
-        if (state_ == State::InQuoted) {
-            appendAscii("\n");
-            fieldNeedsQuotes_ = true;
-        }
+        if (state_ == State::InQuoted) keepLineEnd("\n");
         return;
     }
     switch (state_) {
@@ -226,10 +237,8 @@ void CsvReader::lineEnded(LineEnd end) {
             endRecord();
             break;
         case State::InQuoted:
-            appendAscii(end == LineEnd::Lf ? "\n" : end == LineEnd::Cr ? "\r" : "\r\n");
-            fieldNeedsQuotes_ = true;
-            if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
-            if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
+            keepLineEnd(end == LineEnd::Lf ? "\n" : end == LineEnd::Cr ? "\r" : "\r\n");
+            goOnInPartsWhenOverLimit();
             break;
         case State::StartField:
         case State::InField:
@@ -242,19 +251,12 @@ void CsvReader::lineEnded(LineEnd end) {
 }
 
 void CsvReader::finish() {
-    switch (state_) {
-        case State::StartRecord: break;
-        case State::InQuoted:
-            endField();
-            endRecord(quoteLine_);
-            break;
-        case State::StartField:
-        case State::InField:
-        case State::QuoteInQuoted:
-            endField();
-            endRecord();
-            break;
-    }
+    if (state_ == State::StartRecord) return;
+    // Inside a quoted field, the record says where its quote opened.
+    const std::optional<std::size_t> unclosedQuoteLine =
+        state_ == State::InQuoted ? std::optional(quoteLine_) : std::nullopt;
+    endField();
+    endRecord(unclosedQuoteLine);
 }
 
 void CsvReader::abandon() {

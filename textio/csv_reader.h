@@ -18,6 +18,14 @@
 
 namespace numvora::textio {
 
+// Whether a quote opens a quoted field, given the character before it in its
+// record (none for the record's first): only at the start of a field, that
+// is first in the record or after the delimiter; anywhere else it is text.
+// The CSV reader and the cutter of CSV blocks both ask it.
+constexpr bool quoteOpensField(std::optional<char16_t> before, char16_t delimiter) {
+    return !before || *before == delimiter;
+}
+
 // One record, or a part of one that is too long to be held: a record whose
 // fields hold more than the reader's limit of UTF-16 code units is handed on
 // in parts as it is read, so that memory stays bounded.
@@ -102,6 +110,8 @@ private:
     void appendAscii(std::string_view ascii);
     void startRecord();
     void endField();
+    void keepLineEnd(std::string_view lineEnd);
+    void goOnInPartsWhenOverLimit();
     void stopKeeping();
     LineEncoding keptEncoding() const;
     void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
