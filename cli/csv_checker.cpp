@@ -1,7 +1,6 @@
 #include "cli/csv_checker.h"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 #include "classify/check.h"
@@ -313,27 +312,32 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
     out_.resize(at + most);
     char* const start = out_.data();
     char* o = start + at;
-    // The reader told which fields need quotes where it split them with
-    // the output's delimiter; with another, they are asked here.
-    const bool told = part.delimiter == form_.delimiter;
-    std::span<const std::size_t> quoted = part.quotedFields;
-    for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        const std::string_view field = part.keptField(i);
-        if (i > 0) *o++ = delimiter;
-        bool quotes = false;
-        if (told) {
-            quotes = !quoted.empty() && quoted.front() == i;
-            if (quotes) quoted = quoted.subspan(1);
-        } else {
-            quotes = needsCsvQuotes(field, delimiter);
+    if (part.delimiter == form_.delimiter) {
+        // Between the fields that the reader told need quotes, the kept
+        // bytes are the record as it is written, delimiters and all: copied
+        // a run at a time.
+        std::size_t from = 0;
+        for (const std::size_t quoted : part.quotedFields) {
+            const std::size_t fieldStart = quoted == 0 ? 0 : part.ends[quoted - 1] + 1;
+            o = std::copy_n(part.keptBytes.data() + from, fieldStart - from, o);
+            *o++ = '"';
+            o = copyDoublingQuotes(part.keptField(quoted), o);
+            *o++ = '"';
+            from = part.ends[quoted];
         }
-        if (!quotes) {
-            o = std::copy(field.begin(), field.end(), o);
-            continue;
+        o = std::copy(part.keptBytes.begin() + static_cast<std::ptrdiff_t>(from), part.keptBytes.end(), o);
+    } else {  // the fields, with another delimiter between them
+        for (std::size_t i = 0; i < part.fieldCount(); ++i) {
+            const std::string_view field = part.keptField(i);
+            if (i > 0) *o++ = delimiter;
+            if (!needsCsvQuotes(field, delimiter)) {
+                o = std::copy(field.begin(), field.end(), o);
+                continue;
+            }
+            *o++ = '"';
+            o = copyDoublingQuotes(field, o);
+            *o++ = '"';
         }
-        *o++ = '"';
-        o = copyDoublingQuotes(field, o);
-        *o++ = '"';
     }
     o = std::fill_n(o, width - part.fieldCount(), delimiter);
     out_.resize(static_cast<std::size_t>(o - start));

@@ -67,7 +67,7 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
 // A record held longer than the limit is read as text, and handed on in
 // parts.
 void CsvReader::goOnInPartsWhenOverLimit() {
-    if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
+    if (keeping_ && keptLength() > recordLimit_) stopKeeping();
     if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
 }
 
@@ -112,7 +112,7 @@ void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends,
     for (const std::size_t end : ends) {
         decode(bytes.substr(start, end - start));
         textEnds.push_back(text.size());
-        start = end;
+        start = std::min(end + 1, bytes.size());  // past the delimiter
     }
     decode(bytes.substr(start));
 }
@@ -136,16 +136,115 @@ std::size_t CsvReader::runEnd(std::basic_string_view<Char> text, std::size_t i, 
 
 void CsvReader::endField() {
     if (keeping_) {
-        if (fieldNeedsQuotes_) quotedFields_.push_back(ends_.size());
-        ends_.push_back(bytes_.size());
+        endKeptField(bytes_.size());
     } else {
         ends_.push_back(text_.size());
+        fieldNeedsQuotes_ = false;
     }
+}
+
+// The field being kept ends at at in bytes_.
+void CsvReader::endKeptField(std::size_t at) {
+    if (fieldNeedsQuotes_) quotedFields_.push_back(ends_.size());
+    ends_.push_back(at);
     fieldNeedsQuotes_ = false;
+}
+
+// Kept bytes hold the delimiter between two fields.  It is ASCII, having
+// been found in a kept or ASCII line, where only a delimiter below 40 (no
+// trail byte) is looked for.
+void CsvReader::endFieldAtDelimiter() {
+    endField();
+    if (keeping_) bytes_.push_back(static_cast<char>(delimiter_));
+}
+
+// What parse does with the bytes of a kept record, a run at a time: up to a
+// quote, the fields' own bytes with the delimiters between them are already
+// what keptBytes holds, so they are appended whole and only the delimiters'
+// places noted.  Each quote and what follows it is read as parse reads it;
+// the record is the same either way (the tests read kept lines in pieces of
+// every size, and so both ways).
+void CsvReader::parseKept(std::string_view text) {
+    const char delimiter = static_cast<char>(delimiter_);
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        switch (state_) {
+            case State::StartRecord:
+                startRecord();
+                state_ = State::StartField;
+                [[fallthrough]];
+            case State::StartField:
+                if (text[i] == '"' &&
+                    quoteOpensField(ends_.empty() ? std::nullopt : std::optional(delimiter_), delimiter_)) {
+                    state_ = State::InQuoted;
+                    quoteLine_ = linesEnded_ + 1;
+                    ++i;
+                    break;
+                }
+                state_ = State::InField;
+                [[fallthrough]];
+            case State::InField: {
+                const std::size_t quote = find(text.data(), i, size, '"');
+                const std::size_t at = bytes_.size();
+                bytes_.append(text.data() + i, quote - i);
+                for (std::size_t k = i; k < quote; ++k) {
+                    if (text[k] == delimiter) endKeptField(at + (k - i));
+                }
+                // Where a quote would open a field, a field starts.
+                const bool opens =
+                    quote > i && quoteOpensField(static_cast<unsigned char>(text[quote - 1]), delimiter_);
+                state_ = opens ? State::StartField : State::InField;
+                i = quote;
+                if (i == size) break;
+                ++i;
+                if (opens) {
+                    state_ = State::InQuoted;
+                    quoteLine_ = linesEnded_ + 1;
+                } else {  // a quote inside an unquoted field is text
+                    state_ = State::InField;
+                    bytes_.push_back('"');
+                    fieldNeedsQuotes_ = true;
+                }
+                break;
+            }
+            case State::InQuoted: {
+                const std::size_t quote = find(text.data(), i, size, '"');
+                if (!fieldNeedsQuotes_) fieldNeedsQuotes_ = find(text.data(), i, quote, delimiter) != quote;
+                bytes_.append(text.data() + i, quote - i);
+                i = quote;
+                if (i < size) {
+                    state_ = State::QuoteInQuoted;
+                    ++i;
+                }
+                break;
+            }
+            case State::QuoteInQuoted:
+                if (text[i] == '"') {  // a doubled quote
+                    bytes_.push_back('"');
+                    fieldNeedsQuotes_ = true;
+                    state_ = State::InQuoted;
+                    ++i;
+                } else if (text[i] == delimiter) {
+                    endFieldAtDelimiter();
+                    state_ = State::StartField;
+                    ++i;
+                } else {  // text after the closing quote joins the field
+                    state_ = State::InField;
+                }
+                break;
+        }
+    }
 }
 
 template <class Char>
 void CsvReader::parse(std::basic_string_view<Char> text) {
+    if constexpr (sizeof(Char) == 1) {
+        if (keeping_ && delimiter_ < 0x80) {
+            parseKept(text);
+            return;
+        }
+    }
     using Unit = std::make_unsigned_t<Char>;
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -164,7 +263,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                     quoteLine_ = linesEnded_ + 1;
                     ++i;
                 } else if (c == delimiter_) {
-                    endField();
+                    endFieldAtDelimiter();
                     ++i;
                 } else {
                     state_ = State::InField;
@@ -175,7 +274,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {  // the delimiter
-                    endField();
+                    endFieldAtDelimiter();
                     state_ = State::StartField;
                     ++i;
                 }
@@ -198,7 +297,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                     state_ = State::InQuoted;
                     ++i;
                 } else if (c == delimiter_) {
-                    endField();
+                    endFieldAtDelimiter();
                     state_ = State::StartField;
                     ++i;
                 } else {  // text after the closing quote joins the field

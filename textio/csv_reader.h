@@ -31,7 +31,10 @@ constexpr bool quoteOpensField(std::optional<char16_t> before, char16_t delimite
 // in parts as it is read, so that memory stays bounded.
 //
 // A record read from kept lines only (LineText::keptBytes, ASCII) holds its
-// fields' bytes instead, in the input's encoding: keptBytes, ends in bytes.
+// fields' bytes instead, in the input's encoding: keptBytes, the fields one
+// after another with the delimiter's byte between each two (so that a run of
+// fields that need no quotes is written as it is), ends in bytes, each next
+// field starting one byte after.
 struct CsvRecordPart {
     std::u16string_view text;           // the part's fields, one after another
     std::span<const std::size_t> ends;  // where each field ends in text (or keptBytes)
@@ -57,13 +60,14 @@ struct CsvRecordPart {
         return text.substr(start, ends[i] - start);
     }
     std::string_view keptField(std::size_t i) const {
-        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        const std::size_t start = i == 0 ? 0 : ends[i - 1] + 1;
         return keptBytes.substr(start, ends[i] - start);
     }
 };
 
-// Appends the text of fields kept as bytes (each ending at one of ends, then
-// what follows the last) to text, and where each ends to textEnds.
+// Appends the text of fields kept as bytes (each ending at one of ends, the
+// delimiter's byte after it, then what follows the last) to text, and where
+// each ends to textEnds.
 void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
                       Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds);
 
@@ -109,7 +113,11 @@ private:
     void appendText(std::basic_string_view<Char> text);
     void appendAscii(std::string_view ascii);
     void startRecord();
+    void parseKept(std::string_view text);
     void endField();
+    void endKeptField(std::size_t at);
+    void endFieldAtDelimiter();
+    std::size_t keptLength() const { return bytes_.size() - ends_.size(); }
     void keepLineEnd(std::string_view lineEnd);
     void goOnInPartsWhenOverLimit();
     void stopKeeping();
@@ -125,7 +133,7 @@ private:
     std::size_t recordLimit_;
     State state_ = State::StartRecord;
     std::u16string text_;
-    std::string bytes_;     // the record's fields while it is kept as bytes
+    std::string bytes_;     // the record's fields while it is kept as bytes, as keptBytes holds them
     bool keeping_ = false;  // the record so far is kept lines only
     std::vector<std::size_t> ends_;
     std::vector<std::size_t> quotedFields_;  // while kept
