@@ -1,9 +1,12 @@
 #include "textio/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/ascii.h"
+#include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::textio {
@@ -15,6 +18,24 @@ constexpr char16_t kQuote = u'"';
 std::size_t find(const char* bytes, std::size_t i, std::size_t size, char c) {
     const void* found = std::memchr(bytes + i, static_cast<unsigned char>(c), size - i);
     return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+}
+
+// Calls at(k) for each k, in order, where bytes[k] is c: eight bytes at a
+// time, since most of a record's bytes are no delimiter.
+template <class At>
+void forEachByteEqualTo(std::string_view bytes, char c, At&& at) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            for (std::uint64_t found = bytesEqualTo(word, c); found != 0; found &= found - 1)
+                at(i + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] == c) at(i);
+    }
 }
 
 }  // namespace
@@ -188,9 +209,8 @@ void CsvReader::parseKept(std::string_view text) {
                 const std::size_t quote = find(text.data(), i, size, '"');
                 const std::size_t at = bytes_.size();
                 bytes_.append(text.data() + i, quote - i);
-                for (std::size_t k = i; k < quote; ++k) {
-                    if (text[k] == delimiter) endKeptField(at + (k - i));
-                }
+                forEachByteEqualTo(text.substr(i, quote - i), delimiter,
+                                   [&](std::size_t k) { endKeptField(at + k); });
                 // Where a quote would open a field, a field starts.
                 const bool opens =
                     quote > i && quoteOpensField(static_cast<unsigned char>(text[quote - 1]), delimiter_);
