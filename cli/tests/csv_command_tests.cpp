@@ -388,15 +388,22 @@ TEST(CsvCommand, FieldsCopiedAsBytesAreQuotedAsFieldsReadAsText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(cp932(c.record)));
         const std::u16string d = c.delimiter == "tab" ? u"\t" : std::u16string(1, c.delimiter[0]);
-        const std::u16string header = u"a" + d + u"b" + d + u"tel\r\n";
-        const std::string expected = cp932(u"a" + d + u"b" + d + u"tel" + d + u"answer\r\n" + c.written + d +
-                                           u"ツーカーセルラー 東海\r\n");
+        std::u16string header = u"a";
+        header.append(d).append(u"b").append(d).append(u"tel");
+        std::u16string output = header;
+        output.append(d)
+            .append(u"answer\r\n")
+            .append(c.written)
+            .append(d)
+            .append(u"ツーカーセルラー 東海\r\n");
+        const std::u16string input = header.append(u"\r\n").append(c.record).append(u"\r\n");
+        const std::string expected = cp932(output);
         const std::vector<std::string> args = {"--column", "tel", "--delimiter", c.delimiter};
-        const CommandResult copied = runCommand(args, cp932(header + c.record + u"\r\n"));
+        const CommandResult copied = runCommand(args, cp932(input));
         EXPECT_EQ(copied.out, expected);
         std::vector<std::string> asText = args;
         asText.insert(asText.end(), {"--encoding", "cp932"});
-        const CommandResult read = runCommand(asText, utf16le(header + c.record + u"\r\n"));
+        const CommandResult read = runCommand(asText, utf16le(input));
         EXPECT_EQ(read.out, expected);
         EXPECT_EQ(copied.status, 0);
         EXPECT_EQ(read.status, 0);
