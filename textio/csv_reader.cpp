@@ -14,6 +14,19 @@ namespace {
 
 constexpr char16_t kQuote = u'"';
 
+// The end of the run of text before the first c, from i.
+template <class Char>
+std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c) {
+    if constexpr (sizeof(Char) == 1) {
+        const void* found = std::memchr(text.data() + i, static_cast<unsigned char>(c), text.size() - i);
+        return found == nullptr ? text.size()
+                                : static_cast<std::size_t>(static_cast<const Char*>(found) - text.data());
+    } else {
+        const std::size_t at = text.find(c, i);
+        return at == std::basic_string_view<Char>::npos ? text.size() : at;
+    }
+}
+
 // The position of the first c in bytes[i, size), or size.
 std::size_t find(const char* bytes, std::size_t i, std::size_t size, char c) {
     const void* found = std::memchr(bytes + i, static_cast<unsigned char>(c), size - i);
@@ -59,7 +72,7 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
         delimiter_ = givenDelimiter_.value_or(defaultDelimiter(lines_.encoding()));
         delimiterKnown_ = true;
     }
-    if (state_ == State::StartRecord) keeping_ = lines_.keepsBytes();
+    if (state_ == State::StartRecord) keeping_ = keepsRecords();
     if (text.kept() && delimiter_ >= 0x40) {
         // Such a delimiter may be the second byte of a code page 932
         // character: the line is split as text.
@@ -138,29 +151,11 @@ void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends,
     decode(bytes.substr(start));
 }
 
-// The end of the run of text before the first stop, from i.  Of a record
-// kept as bytes, a telling character in the run makes its field need quotes
-// when written.
-template <class Char>
-std::size_t CsvReader::runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t stop,
-                              char16_t telling) {
-    if constexpr (sizeof(Char) == 1) {
-        const std::size_t end = find(text.data(), i, text.size(), static_cast<char>(stop));
-        if (keeping_ && !fieldNeedsQuotes_)
-            fieldNeedsQuotes_ = find(text.data(), i, end, static_cast<char>(telling)) != end;
-        return end;
-    } else {
-        const std::size_t at = text.find(stop, i);
-        return at == std::basic_string_view<Char>::npos ? text.size() : at;
-    }
-}
-
 void CsvReader::endField() {
     if (keeping_) {
         endKeptField(bytes_.size());
     } else {
         ends_.push_back(text_.size());
-        fieldNeedsQuotes_ = false;
     }
 }
 
@@ -171,20 +166,15 @@ void CsvReader::endKeptField(std::size_t at) {
     fieldNeedsQuotes_ = false;
 }
 
-// Kept bytes hold the delimiter between two fields.  It is ASCII, having
-// been found in a kept or ASCII line, where only a delimiter below 40 (no
-// trail byte) is looked for.
-void CsvReader::endFieldAtDelimiter() {
-    endField();
-    if (keeping_) bytes_.push_back(static_cast<char>(delimiter_));
-}
-
-// What parse does with the bytes of a kept record, a run at a time: up to a
-// quote, the fields' own bytes with the delimiters between them are already
-// what keptBytes holds, so they are appended whole and only the delimiters'
-// places noted.  Each quote and what follows it is read as parse reads it;
-// the record is the same either way (the tests read kept lines in pieces of
-// every size, and so both ways).
+// What parse does, for the bytes of a record being kept, a run at a time:
+// up to a quote, the fields' own bytes with the delimiters between them are
+// already what keptBytes holds, so they are appended whole and only the
+// delimiters' places noted.  Each quote and what follows it is read as parse
+// reads it, and the reader notes which fields hold a delimiter, a quote or
+// a line end; the record is the same either way (the tests and the fuzz
+// target read kept lines in pieces of every size, and so both ways).  The
+// delimiter is below 80, the same byte in either encoding; below 40 it is
+// never a trail byte, and one of 40 to 7F is looked for only in ASCII lines.
 void CsvReader::parseKept(std::string_view text) {
     const char delimiter = static_cast<char>(delimiter_);
     const std::size_t size = text.size();
@@ -246,7 +236,8 @@ void CsvReader::parseKept(std::string_view text) {
                     state_ = State::InQuoted;
                     ++i;
                 } else if (text[i] == delimiter) {
-                    endFieldAtDelimiter();
+                    endKeptField(bytes_.size());
+                    bytes_.push_back(delimiter);
                     state_ = State::StartField;
                     ++i;
                 } else {  // text after the closing quote joins the field
@@ -260,7 +251,7 @@ void CsvReader::parseKept(std::string_view text) {
 template <class Char>
 void CsvReader::parse(std::basic_string_view<Char> text) {
     if constexpr (sizeof(Char) == 1) {
-        if (keeping_ && delimiter_ < 0x80) {
+        if (keeping_) {
             parseKept(text);
             return;
         }
@@ -283,25 +274,25 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                     quoteLine_ = linesEnded_ + 1;
                     ++i;
                 } else if (c == delimiter_) {
-                    endFieldAtDelimiter();
+                    endField();
                     ++i;
                 } else {
                     state_ = State::InField;
                 }
                 break;
             case State::InField: {
-                const std::size_t end = runEnd(text, i, delimiter_, kQuote);
+                const std::size_t end = runEnd(text, i, delimiter_);
                 appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {  // the delimiter
-                    endFieldAtDelimiter();
+                    endField();
                     state_ = State::StartField;
                     ++i;
                 }
                 break;
             }
             case State::InQuoted: {
-                const std::size_t end = runEnd(text, i, kQuote, delimiter_);
+                const std::size_t end = runEnd(text, i, kQuote);
                 appendText(text.substr(i, end - i));
                 i = end;
                 if (i < size) {
@@ -313,11 +304,10 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
             case State::QuoteInQuoted:
                 if (c == kQuote) {  // a doubled quote
                     appendAscii("\"");
-                    fieldNeedsQuotes_ = true;
                     state_ = State::InQuoted;
                     ++i;
                 } else if (c == delimiter_) {
-                    endFieldAtDelimiter();
+                    endField();
                     state_ = State::StartField;
                     ++i;
                 } else {  // text after the closing quote joins the field
@@ -351,7 +341,7 @@ void CsvReader::lineEnded(LineEnd end) {
     }
     switch (state_) {
         case State::StartRecord:  // an empty line
-            keeping_ = lines_.keepsBytes();
+            keeping_ = keepsRecords();
             startRecord();
             endRecord();
             break;
@@ -386,7 +376,7 @@ void CsvReader::abandon() {
     state_ = State::StartRecord;
     text_.clear();
     bytes_.clear();
-    keeping_ = lines_.keepsBytes();
+    keeping_ = keepsRecords();
     ends_.clear();
 }
 

@@ -108,16 +108,16 @@ private:
     template <class Char>
     void parse(std::basic_string_view<Char> text);
     template <class Char>
-    std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t stop, char16_t telling);
-    template <class Char>
     void appendText(std::basic_string_view<Char> text);
     void appendAscii(std::string_view ascii);
     void startRecord();
     void parseKept(std::string_view text);
     void endField();
     void endKeptField(std::size_t at);
-    void endFieldAtDelimiter();
-    std::size_t keptLength() const { return bytes_.size() - ends_.size(); }
+    std::size_t keptLength() const { return bytes_.size() - ends_.size(); }  // the fields' bytes
+    // Whether the records from here are kept as bytes, where the lines are:
+    // with a delimiter that is one byte, the same in either encoding.
+    bool keepsRecords() const { return lines_.keepsBytes() && delimiter_ < 0x80; }
     void keepLineEnd(std::string_view lineEnd);
     void goOnInPartsWhenOverLimit();
     void stopKeeping();
