@@ -45,7 +45,7 @@ struct CsvRecordPart {
     // quote or a line end, which a writer with this delimiter quotes; told
     // as the fields are split, so that no field is read twice for it.
     std::span<const std::size_t> quotedFields;
-    char16_t delimiter = u',';
+    char16_t delimiter = u',';    // the one the fields were split at
     bool firstPart = true;        // the record starts with this part
     bool lastPart = true;         // the record ends with this part
     bool continuesField = false;  // its first field goes on from the part before
