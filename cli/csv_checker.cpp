@@ -101,18 +101,8 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
     const bool copied = given.kept && !header && given.firstPart && given.lastPart && summary_ == nullptr &&
                         given.fieldCount() > 0 && form_.delimiter < 0x40 &&
                         (given.keptEncoding == textio::LineEncoding::Utf8) == utf8Out_;
-    textio::CsvRecordPart decoded;
-    if (given.kept && !copied) {
-        decodedText_.clear();
-        decodedEnds_.clear();
-        textio::decodeKeptFields(given.keptBytes, given.ends, given.keptEncoding, codec_, decodedText_,
-                                 decodedEnds_);
-        decoded = given;
-        decoded.kept = false;
-        decoded.text = decodedText_;
-        decoded.ends = decodedEnds_;
-    }
-    const textio::CsvRecordPart& part = given.kept && !copied ? decoded : given;
+    const textio::CsvRecordPart part =
+        copied ? given : textio::asText(given, codec_, decodedText_, decodedEnds_);
     const std::size_t before = out_.size();
     saidCount_ = 0;
     try {

@@ -47,15 +47,10 @@ struct Record {
 struct Collected final : CsvRecordSink {
     explicit Collected(Cp932Codec& codec) : codec(codec) {}
     void record(const CsvRecordPart& given) override {
-        CsvRecordPart part = given;
+        require(!given.kept || (given.firstPart && given.lastPart), "a record in parts is kept");
         std::u16string text;
         std::vector<std::size_t> ends;
-        if (given.kept) {
-            require(given.firstPart && given.lastPart, "a record in parts is kept");
-            decodeKeptFields(given.keptBytes, given.ends, given.keptEncoding, codec, text, ends);
-            part.text = text;
-            part.ends = ends;
-        }
+        const CsvRecordPart part = asText(given, codec, text, ends);
         if (part.firstPart) current = Record{{}, part.firstLine, false, 0};
         ++current.parts;
         largestPart = std::max(largestPart, part.text.size());

@@ -127,6 +127,19 @@ void CsvReader::stopKeeping() {
     quotedFields_.clear();
 }
 
+CsvRecordPart asText(const CsvRecordPart& part, Cp932Codec& codec, std::u16string& text,
+                     std::vector<std::size_t>& textEnds) {
+    if (!part.kept) return part;
+    text.clear();
+    textEnds.clear();
+    decodeKeptFields(part.keptBytes, part.ends, part.keptEncoding, codec, text, textEnds);
+    CsvRecordPart read = part;
+    read.kept = false;
+    read.text = text;
+    read.ends = textEnds;
+    return read;
+}
+
 void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
                       Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds) {
     const auto decode = [&](std::string_view field) {
@@ -182,14 +195,8 @@ void CsvReader::parseKept(std::string_view text) {
     while (i < size) {
         switch (state_) {
             case State::StartRecord:
-                startRecord();
-                state_ = State::StartField;
-                [[fallthrough]];
             case State::StartField:
-                if (text[i] == '"' &&
-                    quoteOpensField(ends_.empty() ? std::nullopt : std::optional(delimiter_), delimiter_)) {
-                    state_ = State::InQuoted;
-                    quoteLine_ = linesEnded_ + 1;
+                if (startsQuotedField(static_cast<unsigned char>(text[i]))) {
                     ++i;
                     break;
                 }
@@ -209,8 +216,7 @@ void CsvReader::parseKept(std::string_view text) {
                 if (i == size) break;
                 ++i;
                 if (opens) {
-                    state_ = State::InQuoted;
-                    quoteLine_ = linesEnded_ + 1;
+                    openQuotedField();
                 } else {  // a quote inside an unquoted field is text
                     state_ = State::InField;
                     bytes_.push_back('"');
@@ -229,23 +235,51 @@ void CsvReader::parseKept(std::string_view text) {
                 }
                 break;
             }
-            case State::QuoteInQuoted:
-                if (text[i] == '"') {  // a doubled quote
-                    bytes_.push_back('"');
-                    fieldNeedsQuotes_ = true;
-                    state_ = State::InQuoted;
-                    ++i;
-                } else if (text[i] == delimiter) {
-                    endKeptField(bytes_.size());
-                    bytes_.push_back(delimiter);
-                    state_ = State::StartField;
-                    ++i;
-                } else {  // text after the closing quote joins the field
-                    state_ = State::InField;
-                }
-                break;
+            case State::QuoteInQuoted: i += afterQuoteInQuoted(static_cast<unsigned char>(text[i])); break;
         }
     }
+}
+
+// At the start of a field, c its first character (a record's first field
+// from StartRecord): whether it is a quote that opens a quoted field, which
+// is then taken.  Before the field stands nothing, for the record's first,
+// or the delimiter.
+bool CsvReader::startsQuotedField(char16_t c) {
+    if (state_ == State::StartRecord) {
+        startRecord();
+        state_ = State::StartField;
+    }
+    if (c != kQuote || !quoteOpensField(ends_.empty() ? std::nullopt : std::optional(delimiter_), delimiter_))
+        return false;
+    openQuotedField();
+    return true;
+}
+
+void CsvReader::openQuotedField() {
+    state_ = State::InQuoted;
+    quoteLine_ = linesEnded_ + 1;
+}
+
+// After a quote inside a quoted field: a second one is a quote of the text,
+// the delimiter ends the field, anything else joins the field after its
+// closing quote.  The characters taken: 1, or 0 for the last.
+std::size_t CsvReader::afterQuoteInQuoted(char16_t c) {
+    if (c == kQuote) {
+        appendAscii("\"");
+        fieldNeedsQuotes_ = true;
+        state_ = State::InQuoted;
+        return 1;
+    }
+    if (c == delimiter_) {
+        endField();
+        // Kept bytes hold the delimiter between two fields: the byte
+        // itself, found in a kept or ASCII line (keepsRecords).
+        if (keeping_) bytes_.push_back(static_cast<char>(delimiter_));
+        state_ = State::StartField;
+        return 1;
+    }
+    state_ = State::InField;
+    return 0;
 }
 
 template <class Char>
@@ -263,15 +297,8 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
         const auto c = static_cast<char16_t>(static_cast<Unit>(text[i]));
         switch (state_) {
             case State::StartRecord:
-                startRecord();
-                state_ = State::StartField;
-                [[fallthrough]];
             case State::StartField:
-                // A field starts the record, or follows a delimiter.
-                if (c == kQuote &&
-                    quoteOpensField(ends_.empty() ? std::nullopt : std::optional(delimiter_), delimiter_)) {
-                    state_ = State::InQuoted;
-                    quoteLine_ = linesEnded_ + 1;
+                if (startsQuotedField(c)) {
                     ++i;
                 } else if (c == delimiter_) {
                     endField();
@@ -301,19 +328,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 }
                 break;
             }
-            case State::QuoteInQuoted:
-                if (c == kQuote) {  // a doubled quote
-                    appendAscii("\"");
-                    state_ = State::InQuoted;
-                    ++i;
-                } else if (c == delimiter_) {
-                    endField();
-                    state_ = State::StartField;
-                    ++i;
-                } else {  // text after the closing quote joins the field
-                    state_ = State::InField;
-                }
-                break;
+            case State::QuoteInQuoted: i += afterQuoteInQuoted(c); break;
         }
     }
 }

@@ -71,6 +71,11 @@ struct CsvRecordPart {
 void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
                       Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds);
 
+// The part read as text: itself, or for a kept record its fields decoded
+// into text and textEnds, which the part returned views.
+CsvRecordPart asText(const CsvRecordPart& part, Cp932Codec& codec, std::u16string& text,
+                     std::vector<std::size_t>& textEnds);
+
 class CsvRecordSink {
 public:
     virtual ~CsvRecordSink() = default;
@@ -112,6 +117,9 @@ private:
     void appendAscii(std::string_view ascii);
     void startRecord();
     void parseKept(std::string_view text);
+    bool startsQuotedField(char16_t c);
+    void openQuotedField();
+    std::size_t afterQuoteInQuoted(char16_t c);
     void endField();
     void endKeptField(std::size_t at);
     std::size_t keptLength() const { return bytes_.size() - ends_.size(); }  // the fields' bytes
