@@ -6,6 +6,7 @@
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "classify/written_number.h"
+#include "cli/record_writer.h"
 #include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
@@ -17,12 +18,6 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 // line end.
 constexpr std::size_t kLongestTail = 64;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
-
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    textio::appendUtf16AsUtf8(text, out);
-    return out;
-}
 
 std::u16string utf16(std::string_view text) {
     std::u16string out;
@@ -74,11 +69,7 @@ CsvChecker::CsvChecker(const CheckOptions& options, CsvOptions csv, std::ostream
       utf8Out_(recordBytesOf(form_.encoding) == textio::TextEncoding::Utf8),
       columnName_(withoutBlanksAround(utf16(csv_.column.given))),
       columns_{csv_.column.number ? *csv_.column.number - 1 : 0, std::nullopt},
-      tails_(csvRecordTails(form_, options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {
-    for (std::size_t i = 0; i < messages_.size(); ++i) {
-        messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
-    }
-}
+      tails_(csvRecordTails(form_, options.lenient ? NumberColumn::With : NumberColumn::Without, codec)) {}
 
 void CsvChecker::startInput(std::string_view name) {
     inputName_ = name;
@@ -110,18 +101,8 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
     const bool copied = given.kept && !header && given.firstPart && given.lastPart && summary_ == nullptr &&
                         given.fieldCount() > 0 && form_.delimiter < 0x40 &&
                         (given.keptEncoding == textio::LineEncoding::Utf8) == utf8Out_;
-    textio::CsvRecordPart decoded;
-    if (given.kept && !copied) {
-        decodedText_.clear();
-        decodedEnds_.clear();
-        textio::decodeKeptFields(given.keptBytes, given.ends, given.keptEncoding, codec_, decodedText_,
-                                 decodedEnds_);
-        decoded = given;
-        decoded.kept = false;
-        decoded.text = decodedText_;
-        decoded.ends = decodedEnds_;
-    }
-    const textio::CsvRecordPart& part = given.kept && !copied ? decoded : given;
+    const textio::CsvRecordPart part =
+        copied ? given : textio::asText(given, codec_, decodedText_, decodedEnds_);
     const std::size_t before = out_.size();
     saidCount_ = 0;
     try {
@@ -245,15 +226,9 @@ void CsvChecker::checkField(std::u16string_view field, std::size_t line) {
 }
 
 std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::size_t line) {
-    classify::Outcome outcome;
-    if (options_.lenient) {
-        classify::readWrittenNumber(field, read_);
-        outcome = classify::classifyNumber(std::u16string_view(read_));
-    } else {
-        outcome = classify::classifyNumber(field);
-    }
+    const classify::Outcome outcome = checkText(field, options_.lenient, read_);
     if (outcome.error == classify::InputError::None) return outcome.code;
-    say(line, messages_[static_cast<std::size_t>(outcome.error)]);
+    say(line, messages_[outcome.error]);
     return std::nullopt;
 }
 
@@ -317,24 +292,45 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     const char delimiter = static_cast<char>(form_.delimiter);
     const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
-    out_.reserve(out_.size() + part.keptBytes.size() + width + kLongestTail);
-    // Most records have no field that needs quotes: asked once.
-    const bool quotesAny = needsCsvQuotes(part.keptBytes, delimiter);
-    for (std::size_t i = 0; i < part.fieldCount(); ++i) {
-        const std::string_view field = part.keptField(i);
-        if (i > 0) out_.push_back(delimiter);
-        if (!quotesAny || !needsCsvQuotes(field, delimiter)) {
-            out_.append(field);
-            continue;
+    // Written through a pointer into room made once for the most the
+    // record can take (every byte a quote, doubled; each field's quotes and
+    // delimiter), then cut to what it took: a field costs a copy, not an
+    // append.
+    const std::size_t at = out_.size();
+    const std::size_t most = 2 * part.keptBytes.size() + 3 * width;
+    out_.reserve(at + most + kLongestTail);
+    out_.resize(at + most);
+    char* const start = out_.data();
+    char* o = start + at;
+    if (part.delimiter == form_.delimiter) {
+        // Between the fields that the reader told need quotes, the kept
+        // bytes are the record as it is written, delimiters and all: copied
+        // a run at a time.
+        std::size_t from = 0;
+        for (const std::size_t quoted : part.quotedFields) {
+            const std::size_t fieldStart = quoted == 0 ? 0 : part.ends[quoted - 1] + 1;
+            o = std::copy_n(part.keptBytes.data() + from, fieldStart - from, o);
+            *o++ = '"';
+            o = copyDoublingQuotes(part.keptField(quoted), o);
+            *o++ = '"';
+            from = part.ends[quoted];
         }
-        out_.push_back('"');
-        for (const char c : field) {
-            if (c == '"') out_.push_back('"');
-            out_.push_back(c);
+        o = std::copy(part.keptBytes.begin() + static_cast<std::ptrdiff_t>(from), part.keptBytes.end(), o);
+    } else {  // the fields, with another delimiter between them
+        for (std::size_t i = 0; i < part.fieldCount(); ++i) {
+            const std::string_view field = part.keptField(i);
+            if (i > 0) *o++ = delimiter;
+            if (!needsCsvQuotes(field, delimiter)) {
+                o = std::copy(field.begin(), field.end(), o);
+                continue;
+            }
+            *o++ = '"';
+            o = copyDoublingQuotes(field, o);
+            *o++ = '"';
         }
-        out_.push_back('"');
     }
-    if (width > part.fieldCount()) out_.append(width - part.fieldCount(), delimiter);
+    o = std::fill_n(o, width - part.fieldCount(), delimiter);
+    out_.resize(static_cast<std::size_t>(o - start));
     if (answers_.size() == 1) {
         writeTail(answers_.front(), true);
     } else {
@@ -409,12 +405,9 @@ void CsvChecker::appendField(std::u16string_view field, bool quoted) {
 }
 
 void CsvChecker::putDoubledQuotes(std::u16string_view field) {
-    for (std::size_t quote = field.find(u'"'); quote != std::u16string_view::npos; quote = field.find(u'"')) {
-        put(field.substr(0, quote + 1));
-        put(u'"');
-        field.remove_prefix(quote + 1);
-    }
-    put(field);
+    doubled_.clear();
+    appendDoublingQuotes(field, doubled_);
+    put(doubled_);
 }
 
 // UTF-8 goes straight onto the output; code page 932 is gathered in row_

@@ -16,6 +16,7 @@
 
 #include "cli/answer_summary.h"
 #include "cli/line_checker.h"
+#include "cli/number_check.h"
 #include "textio/csv_reader.h"
 #include "textio/record_bytes.h"
 #include "textio/text_codec.h"
@@ -136,13 +137,14 @@ private:
     std::optional<std::vector<std::u16string>> firstHeader_;
     std::string firstHeaderInput_;
     textio::AnswerBytes tails_;  // ",ANSWER" and what ends the record
-    std::array<std::string, 5> messages_;
+    InputErrorMessages messages_;
     std::string inputName_;
     bool awaitingHeader_ = false;
     bool headerWritten_ = false;
     std::size_t fieldsWritten_ = 0;  // of a record written in parts
     std::u16string row_;             // code page 932: the record's fields as CSV text
     std::u16string read_;            // the field as the lenient reading gives it
+    std::u16string doubled_;         // a field with its quotes doubled
     // A record kept as bytes, read as text; the checked field of one copied.
     std::u16string decodedText_;
     std::vector<std::size_t> decodedEnds_;

@@ -1,25 +1,18 @@
 #include "cli/line_checker.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ostream>
 #include <utility>
 
-#include "classify/written_number.h"
 #include "cli/program_name.h"
 #include "textio/message_words.h"
-#include "textio/unicode_forms.h"
 
 namespace numvora::cli {
 namespace {
 
 constexpr std::size_t kMessagesHandedOnAt = std::size_t{1} << 16;
-
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    textio::appendUtf16AsUtf8(text, out);
-    return out;
-}
 
 }  // namespace
 
@@ -69,9 +62,6 @@ LineChecker::LineChecker(const CheckOptions& options, std::ostream& records, std
               options.lenient ? NumberColumn::With : NumberColumn::Without, header),
       encoding_(options.encoding),
       lenient_(options.lenient) {
-    for (std::size_t i = 0; i < messages_.size(); ++i) {
-        messages_[i] = utf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)));
-    }
     writer_.beforeHandingOn([this] { diagnostics_.flush(); });
 }
 
@@ -96,7 +86,7 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
                outcome.error == classify::InputError::None) {
         answer = outcome.code;
     } else {
-        refusal = messages_[static_cast<std::size_t>(outcome.error)];
+        refusal = messages_[outcome.error];
     }
     if (!answer) raiseStatus(1);
     // The record first, then the messages about it: where memory runs out
@@ -114,11 +104,9 @@ void LineChecker::line(const textio::LineText& text, textio::LinePart part) {
 // The check of a whole line: under --lenient, of what the lenient reading
 // makes of it (kept in read_ for the column "number").
 classify::Outcome LineChecker::classifyLine(const textio::LineText& text) {
-    if (lenient_) {
-        classify::readWrittenNumber(text.utf16(widened_), read_);
-        return classify::classifyNumber(std::u16string_view(read_));
-    }
-    return text.isAscii() ? classify::classifyNumber(text.ascii()) : classify::classifyNumber(text.decoded());
+    // Plain ASCII is checked as it is, without widening.
+    if (!lenient_ && text.isAscii()) return classify::classifyNumber(text.ascii());
+    return checkText(text.utf16(widened_), lenient_, read_);
 }
 
 void LineChecker::endUnfinishedLine() {

@@ -3,7 +3,6 @@
 // stream, both buffered and written in large pieces.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "classify/check.h"
 #include "cli/answer_summary.h"
+#include "cli/number_check.h"
 #include "cli/record_writer.h"
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
@@ -97,7 +97,7 @@ private:
     AnswerSummary* summary_ = nullptr;
     std::u16string widened_;  // an ASCII line in UTF-16, for the lenient reading
     std::u16string read_;     // the line as the lenient reading gives it
-    std::array<std::string, 5> messages_;
+    InputErrorMessages messages_;
     std::string tooLong_ = classify::overMaxCheckedLength("line too long to check");  // its message
     std::string inputName_;
     std::size_t lineNumber_ = 0;

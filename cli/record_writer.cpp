@@ -49,10 +49,7 @@ bool needsCsvQuotes(std::string_view bytes, char delimiter) {
 std::u16string csvField(std::u16string_view field, char16_t delimiter) {
     if (!needsCsvQuotes(field, delimiter)) return std::u16string(field);
     std::u16string quoted = u"\"";
-    for (const char16_t c : field) {
-        if (c == u'"') quoted += u'"';
-        quoted += c;
-    }
+    appendDoublingQuotes(field, quoted);
     quoted += u'"';
     return quoted;
 }
@@ -165,20 +162,13 @@ std::optional<char32_t> RecordWriter::appendLine(std::u16string_view line) {
 
 std::optional<char32_t> RecordWriter::appendCsvQuoted(const textio::LineText& text) {
     if (text.isAscii()) {
-        std::string_view rest = text.ascii();
-        for (std::size_t quote = rest.find('"'); quote != std::string_view::npos; quote = rest.find('"')) {
-            append(rest.substr(0, quote + 1));
-            append("\"");
-            rest.remove_prefix(quote + 1);
-        }
-        append(rest);
+        scratch_.clear();
+        appendDoublingQuotes(text.ascii(), scratch_);
+        append(scratch_);
         return std::nullopt;
     }
     std::u16string doubled;
-    for (const char16_t c : text.decoded()) {
-        if (c == u'"') doubled += u'"';
-        doubled += c;
-    }
+    appendDoublingQuotes(text.decoded(), doubled);
     return appendLine(doubled);
 }
 

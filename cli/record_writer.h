@@ -3,6 +3,8 @@
 // than copying its line.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -51,6 +53,26 @@ bool needsCsvQuotes(std::u16string_view field, char16_t delimiter = u',');
 // The same of a field's bytes in code page 932 or UTF-8, in which none of the
 // four is ever part of a longer character.
 bool needsCsvQuotes(std::string_view bytes, char delimiter);
+// Copies text to out with each quote doubled, as a quoted CSV field holds
+// it, and returns the end of what it wrote, at most twice text's size: the
+// one place where quotes are doubled, for text and for bytes of code page
+// 932 or UTF-8, in which a quote is never part of a longer character.
+template <class Char>
+Char* copyDoublingQuotes(std::basic_string_view<Char> text, Char* out) {
+    for (std::size_t quote = text.find(Char('"')); quote != std::basic_string_view<Char>::npos;
+         quote = text.find(Char('"'))) {
+        out = std::copy_n(text.data(), quote + 1, out);
+        *out++ = Char('"');
+        text.remove_prefix(quote + 1);
+    }
+    return std::copy(text.begin(), text.end(), out);
+}
+template <class Char>
+void appendDoublingQuotes(std::basic_string_view<Char> text, std::basic_string<Char>& out) {
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), Char('"'))));
+    copyDoublingQuotes(text, out.data() + at);
+}
 // A CSV field: quoted, with its quotes doubled, where it needs quotes.
 std::u16string csvField(std::u16string_view field, char16_t delimiter = u',');
 // An answer as the records show it: its caption, or "エラー" for none; the

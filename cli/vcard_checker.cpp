@@ -7,7 +7,6 @@
 #include "classify/result_line.h"
 #include "classify/written_number.h"
 #include "textio/message_words.h"
-#include "textio/unicode_forms.h"
 
 namespace numvora::cli {
 
@@ -18,12 +17,7 @@ VcardChecker::VcardChecker(const CheckOptions& options, std::ostream& records, D
       diagnostics_(diagnostics),
       codec_(codec),
       summary_(summary),
-      tails_(recordTails(OutputFormat::Csv, options.encoding, NumberColumn::With, codec)) {
-    for (std::size_t i = 0; i < messages_.size(); ++i) {
-        textio::appendUtf16AsUtf8(classify::inputErrorMessage(static_cast<classify::InputError>(i)),
-                                  messages_[i]);
-    }
-}
+      tails_(recordTails(OutputFormat::Csv, options.encoding, NumberColumn::With, codec)) {}
 
 void VcardChecker::check(std::string_view name, textio::HeadKeepingSource& source) {
     const std::vector<textio::VcardCard> cards = textio::readVcards(source.readAll(), codec_);
@@ -63,10 +57,10 @@ std::optional<classify::Code> VcardChecker::checkNumber(std::string_view name,
         diagnostics_.reportAtLine(name, tel.line, classify::overMaxCheckedLength("number too long to check"));
         return std::nullopt;
     }
-    classify::readWrittenNumber(tel.number, read_);
-    const classify::Outcome outcome = classify::classifyNumber(std::u16string_view(read_));
+    // Always under the lenient reading: phones write "090-1234-5678".
+    const classify::Outcome outcome = checkText(tel.number, true, read_);
     if (outcome.error == classify::InputError::None) return outcome.code;
-    diagnostics_.reportAtLine(name, tel.line, messages_[static_cast<std::size_t>(outcome.error)]);
+    diagnostics_.reportAtLine(name, tel.line, messages_[outcome.error]);
     return std::nullopt;
 }
 

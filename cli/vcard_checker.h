@@ -4,13 +4,13 @@
 // numbers as people write them, since phones write "090-1234-5678".
 #pragma once
 
-#include <array>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
 #include "cli/answer_summary.h"
 #include "cli/line_checker.h"
+#include "cli/number_check.h"
 #include "textio/record_bytes.h"
 #include "textio/text_codec.h"
 #include "textio/vcard_reader.h"
@@ -44,7 +44,7 @@ private:
     textio::Cp932Codec& codec_;
     AnswerSummary* summary_;
     textio::AnswerBytes tails_;  // ",ANSWER," before the number
-    std::array<std::string, 5> messages_;
+    InputErrorMessages messages_;
     bool headerWritten_ = false;
     std::u16string row_;
     std::u16string read_;  // the number as the lenient reading gives it

@@ -10,7 +10,9 @@
 // with a small limit gives the records of one reading of the whole, a
 // record coming in parts only when its fields hold more than the limit, and
 // no part holding more than twice the limit and a piece; records start on
-// lines that only grow; and every record written again as CSV (its fields
+// lines that only grow; read keeping the bytes of lines that come back
+// unchanged (the records of such lines hold their bytes, split as they are)
+// gives the same records; and every record written again as CSV (its fields
 // quoted where they need it) reads back as the same fields.
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "fuzz/require.h"
+#include "textio/cp932_round_trip.h"
 #include "textio/csv_reader.h"
 #include "textio/line_reader.h"
 #include "textio/text_codec.h"
@@ -42,7 +45,12 @@ struct Record {
 };
 
 struct Collected final : CsvRecordSink {
-    void record(const CsvRecordPart& part) override {
+    explicit Collected(Cp932Codec& codec) : codec(codec) {}
+    void record(const CsvRecordPart& given) override {
+        require(!given.kept || (given.firstPart && given.lastPart), "a record in parts is kept");
+        std::u16string text;
+        std::vector<std::size_t> ends;
+        const CsvRecordPart part = asText(given, codec, text, ends);
         if (part.firstPart) current = Record{{}, part.firstLine, false, 0};
         ++current.parts;
         largestPart = std::max(largestPart, part.text.size());
@@ -59,18 +67,27 @@ struct Collected final : CsvRecordSink {
             records.push_back(current);
         }
     }
+    Cp932Codec& codec;
     std::vector<Record> records;
     Record current;
     std::size_t largestPart = 0;
 };
 
+// Learnt once: it asks the converter of every character.
+const Cp932RoundTrip& learntRoundTrip() {
+    static const Cp932RoundTrip learnt(*makeCp932Codec());
+    return learnt;
+}
+
 std::vector<Record> read(std::string_view bytes, std::optional<char16_t> delimiter, UnmarkedReading unmarked,
                          std::size_t lineLimit, std::size_t recordLimit,
-                         const std::vector<std::size_t>& pieces, std::size_t* largestPart = nullptr) {
+                         const std::vector<std::size_t>& pieces, std::size_t* largestPart = nullptr,
+                         bool keepBytes = false) {
     auto codec = makeCp932Codec();
     LineChunkReader lines(*codec, lineLimit, unmarked);
     lines.reportLineEnds();
-    Collected collected;
+    if (keepBytes) lines.keepBytes(learntRoundTrip());
+    Collected collected(*codec);
     CsvReader reader(lines, delimiter, collected, recordLimit);
     std::size_t at = 0;
     for (std::size_t i = 0; at < bytes.size(); ++i) {
@@ -149,6 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Record> piecewise =
         read(bytes, delimiter, unmarked, kLimit, kLimit, pieces, &largestPart);
     require(sameFields(whole, piecewise), "pieces and a small limit give other records");
+    const std::vector<Record> kept =
+        read(bytes, delimiter, unmarked, kLimit, kNoLineLimit, pieces, nullptr, true);
+    require(sameFields(whole, kept), "records of kept bytes read otherwise");
     // Held up to the limit, then a line or a piece of one: the line reader
     // holds up to three bytes a code unit (UTF-8) over its limit, and a piece;
     // and a line end inside quotes.

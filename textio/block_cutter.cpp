@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "textio/csv_reader.h"
 #include "textio/line_ends.h"
 
 namespace numvora::textio {
@@ -155,8 +156,11 @@ void BlockCutter::scanRecords(std::size_t end) {
             break;
         }
         if (b[j] == '"') {
-            // Only at the start of a field does a quote open a quoted one.
-            quoted_ = j == 0 || b[j - 1] == *csvDelimiter_ || isLineEnd(b[j - 1]);
+            // A line end here, outside quotes, ended a record.
+            const bool recordStart = j == 0 || isLineEnd(b[j - 1]);
+            const auto unit = [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); };
+            quoted_ = quoteOpensField(recordStart ? std::nullopt : std::optional(unit(b[j - 1])),
+                                      unit(*csvDelimiter_));
             i = j + 1;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "textio/cp932_round_trip.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "textio/cp932_boundary.h"
@@ -38,7 +40,15 @@ bool Cp932RoundTrip::keeps(std::string_view bytes) const {
     const std::size_t size = bytes.size();
     for (std::size_t i = 0; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) continue;
+        if (byte < 0x80) {
+            // ASCII comes back as it is: a run of it (a number, an address
+            // in mail) is passed eight bytes at a time.
+            for (std::uint64_t word = 0; i + 9 <= size; i += 8) {
+                std::memcpy(&word, bytes.data() + i + 1, 8);
+                if ((word & 0x8080808080808080U) != 0) break;
+            }
+            continue;
+        }
         std::size_t index = byte;
         if (isCp932LeadByte(byte)) {
             if (++i == size) return false;

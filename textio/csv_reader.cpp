@@ -1,9 +1,12 @@
 #include "textio/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "textio/ascii.h"
+#include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
 
 namespace numvora::textio {
@@ -21,6 +24,30 @@ std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c)
     } else {
         const std::size_t at = text.find(c, i);
         return at == std::basic_string_view<Char>::npos ? text.size() : at;
+    }
+}
+
+// The position of the first c in bytes[i, size), or size.
+std::size_t find(const char* bytes, std::size_t i, std::size_t size, char c) {
+    const void* found = std::memchr(bytes + i, static_cast<unsigned char>(c), size - i);
+    return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+}
+
+// Calls at(k) for each k, in order, where bytes[k] is c: eight bytes at a
+// time, since most of a record's bytes are no delimiter.
+template <class At>
+void forEachByteEqualTo(std::string_view bytes, char c, At&& at) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            for (std::uint64_t found = bytesEqualTo(word, c); found != 0; found &= found - 1)
+                at(i + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] == c) at(i);
     }
 }
 
@@ -45,7 +72,7 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
         delimiter_ = givenDelimiter_.value_or(defaultDelimiter(lines_.encoding()));
         delimiterKnown_ = true;
     }
-    if (state_ == State::StartRecord) keeping_ = lines_.keepsBytes();
+    if (state_ == State::StartRecord) keeping_ = keepsRecords();
     if (text.kept() && delimiter_ >= 0x40) {
         // Such a delimiter may be the second byte of a code page 932
         // character: the line is split as text.
@@ -68,8 +95,20 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
         parse(text.decoded());
     }
     if (state_ == State::StartRecord) return;
-    if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
+    goOnInPartsWhenOverLimit();
+}
+
+// A record held longer than the limit is read as text, and handed on in
+// parts.
+void CsvReader::goOnInPartsWhenOverLimit() {
+    if (keeping_ && keptLength() > recordLimit_) stopKeeping();
     if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
+}
+
+// A line end inside a quoted field is part of it, as it was.
+void CsvReader::keepLineEnd(std::string_view lineEnd) {
+    appendAscii(lineEnd);
+    fieldNeedsQuotes_ = true;
 }
 
 LineEncoding CsvReader::keptEncoding() const {
@@ -85,13 +124,31 @@ void CsvReader::stopKeeping() {
     decodeKeptFields(bytes_, ends_, keptEncoding(), lines_.codec(), text_, keptEnds_);
     ends_.swap(keptEnds_);
     bytes_.clear();
+    quotedFields_.clear();
+}
+
+CsvRecordPart asText(const CsvRecordPart& part, Cp932Codec& codec, std::u16string& text,
+                     std::vector<std::size_t>& textEnds) {
+    if (!part.kept) return part;
+    text.clear();
+    textEnds.clear();
+    decodeKeptFields(part.keptBytes, part.ends, part.keptEncoding, codec, text, textEnds);
+    CsvRecordPart read = part;
+    read.kept = false;
+    read.text = text;
+    read.ends = textEnds;
+    return read;
 }
 
 void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
                       Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds) {
     const auto decode = [&](std::string_view field) {
         if (isAscii(field)) {
-            text.append(field.begin(), field.end());
+            // Widened in place: an append from a range of another type
+            // would build a string of its own first.
+            const std::size_t at = text.size();
+            text.resize(at + field.size());
+            std::copy(field.begin(), field.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
         } else if (encoding == LineEncoding::Utf8) {
             appendUtf8AsUtf16(field, text);
         } else {
@@ -102,13 +159,137 @@ void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends,
     for (const std::size_t end : ends) {
         decode(bytes.substr(start, end - start));
         textEnds.push_back(text.size());
-        start = end;
+        start = std::min(end + 1, bytes.size());  // past the delimiter
     }
     decode(bytes.substr(start));
 }
 
+void CsvReader::endField() {
+    if (keeping_) {
+        endKeptField(bytes_.size());
+    } else {
+        ends_.push_back(text_.size());
+    }
+}
+
+// The field being kept ends at at in bytes_.
+void CsvReader::endKeptField(std::size_t at) {
+    if (fieldNeedsQuotes_) quotedFields_.push_back(ends_.size());
+    ends_.push_back(at);
+    fieldNeedsQuotes_ = false;
+}
+
+// What parse does, for the bytes of a record being kept, a run at a time:
+// up to a quote, the fields' own bytes with the delimiters between them are
+// already what keptBytes holds, so they are appended whole and only the
+// delimiters' places noted.  Each quote and what follows it is read as parse
+// reads it, and the reader notes which fields hold a delimiter, a quote or
+// a line end; the record is the same either way (the tests and the fuzz
+// target read kept lines in pieces of every size, and so both ways).  The
+// delimiter is below 80, the same byte in either encoding; below 40 it is
+// never a trail byte, and one of 40 to 7F is looked for only in ASCII lines.
+void CsvReader::parseKept(std::string_view text) {
+    const char delimiter = static_cast<char>(delimiter_);
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        switch (state_) {
+            case State::StartRecord:
+            case State::StartField:
+                if (startsQuotedField(static_cast<unsigned char>(text[i]))) {
+                    ++i;
+                    break;
+                }
+                state_ = State::InField;
+                [[fallthrough]];
+            case State::InField: {
+                const std::size_t quote = find(text.data(), i, size, '"');
+                const std::size_t at = bytes_.size();
+                bytes_.append(text.data() + i, quote - i);
+                forEachByteEqualTo(text.substr(i, quote - i), delimiter,
+                                   [&](std::size_t k) { endKeptField(at + k); });
+                // Where a quote would open a field, a field starts.
+                const bool opens =
+                    quote > i && quoteOpensField(static_cast<unsigned char>(text[quote - 1]), delimiter_);
+                state_ = opens ? State::StartField : State::InField;
+                i = quote;
+                if (i == size) break;
+                ++i;
+                if (opens) {
+                    openQuotedField();
+                } else {  // a quote inside an unquoted field is text
+                    state_ = State::InField;
+                    bytes_.push_back('"');
+                    fieldNeedsQuotes_ = true;
+                }
+                break;
+            }
+            case State::InQuoted: {
+                const std::size_t quote = find(text.data(), i, size, '"');
+                if (!fieldNeedsQuotes_) fieldNeedsQuotes_ = find(text.data(), i, quote, delimiter) != quote;
+                bytes_.append(text.data() + i, quote - i);
+                i = quote;
+                if (i < size) {
+                    state_ = State::QuoteInQuoted;
+                    ++i;
+                }
+                break;
+            }
+            case State::QuoteInQuoted: i += afterQuoteInQuoted(static_cast<unsigned char>(text[i])); break;
+        }
+    }
+}
+
+// At the start of a field, c its first character (a record's first field
+// from StartRecord): whether it is a quote that opens a quoted field, which
+// is then taken.  Before the field stands nothing, for the record's first,
+// or the delimiter.
+bool CsvReader::startsQuotedField(char16_t c) {
+    if (state_ == State::StartRecord) {
+        startRecord();
+        state_ = State::StartField;
+    }
+    if (c != kQuote || !quoteOpensField(ends_.empty() ? std::nullopt : std::optional(delimiter_), delimiter_))
+        return false;
+    openQuotedField();
+    return true;
+}
+
+void CsvReader::openQuotedField() {
+    state_ = State::InQuoted;
+    quoteLine_ = linesEnded_ + 1;
+}
+
+// After a quote inside a quoted field: a second one is a quote of the text,
+// the delimiter ends the field, anything else joins the field after its
+// closing quote.  The characters taken: 1, or 0 for the last.
+std::size_t CsvReader::afterQuoteInQuoted(char16_t c) {
+    if (c == kQuote) {
+        appendAscii("\"");
+        fieldNeedsQuotes_ = true;
+        state_ = State::InQuoted;
+        return 1;
+    }
+    if (c == delimiter_) {
+        endField();
+        // Kept bytes hold the delimiter between two fields: the byte
+        // itself, found in a kept or ASCII line (keepsRecords).
+        if (keeping_) bytes_.push_back(static_cast<char>(delimiter_));
+        state_ = State::StartField;
+        return 1;
+    }
+    state_ = State::InField;
+    return 0;
+}
+
 template <class Char>
 void CsvReader::parse(std::basic_string_view<Char> text) {
+    if constexpr (sizeof(Char) == 1) {
+        if (keeping_) {
+            parseKept(text);
+            return;
+        }
+    }
     using Unit = std::make_unsigned_t<Char>;
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -116,13 +297,8 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
         const auto c = static_cast<char16_t>(static_cast<Unit>(text[i]));
         switch (state_) {
             case State::StartRecord:
-                startRecord();
-                state_ = State::StartField;
-                [[fallthrough]];
             case State::StartField:
-                if (c == kQuote) {
-                    state_ = State::InQuoted;
-                    quoteLine_ = linesEnded_ + 1;
+                if (startsQuotedField(c)) {
                     ++i;
                 } else if (c == delimiter_) {
                     endField();
@@ -152,19 +328,7 @@ void CsvReader::parse(std::basic_string_view<Char> text) {
                 }
                 break;
             }
-            case State::QuoteInQuoted:
-                if (c == kQuote) {  // a doubled quote
-                    appendAscii("\"");
-                    state_ = State::InQuoted;
-                    ++i;
-                } else if (c == delimiter_) {
-                    endField();
-                    state_ = State::StartField;
-                    ++i;
-                } else {  // text after the closing quote joins the field
-                    state_ = State::InField;
-                }
-                break;
+            case State::QuoteInQuoted: i += afterQuoteInQuoted(c); break;
         }
     }
 }
@@ -187,19 +351,18 @@ void CsvReader::appendAscii(std::string_view ascii) { appendText(ascii); }
 
 void CsvReader::lineEnded(LineEnd end) {
     if (end == LineEnd::LfAfterCr) {  // the CR was told, and counted, already
-        if (state_ == State::InQuoted) appendAscii("\n");
+        if (state_ == State::InQuoted) keepLineEnd("\n");
         return;
     }
     switch (state_) {
         case State::StartRecord:  // an empty line
-            keeping_ = lines_.keepsBytes();
+            keeping_ = keepsRecords();
             startRecord();
             endRecord();
             break;
         case State::InQuoted:
-            appendAscii(end == LineEnd::Lf ? "\n" : end == LineEnd::Cr ? "\r" : "\r\n");
-            if (keeping_ && bytes_.size() > recordLimit_) stopKeeping();
-            if (!keeping_ && text_.size() > recordLimit_) emitPart(false, std::nullopt);
+            keepLineEnd(end == LineEnd::Lf ? "\n" : end == LineEnd::Cr ? "\r" : "\r\n");
+            goOnInPartsWhenOverLimit();
             break;
         case State::StartField:
         case State::InField:
@@ -212,19 +375,12 @@ void CsvReader::lineEnded(LineEnd end) {
 }
 
 void CsvReader::finish() {
-    switch (state_) {
-        case State::StartRecord: break;
-        case State::InQuoted:
-            endField();
-            endRecord(quoteLine_);
-            break;
-        case State::StartField:
-        case State::InField:
-        case State::QuoteInQuoted:
-            endField();
-            endRecord();
-            break;
-    }
+    if (state_ == State::StartRecord) return;
+    // Inside a quoted field, the record says where its quote opened.
+    const std::optional<std::size_t> unclosedQuoteLine =
+        state_ == State::InQuoted ? std::optional(quoteLine_) : std::nullopt;
+    endField();
+    endRecord(unclosedQuoteLine);
 }
 
 void CsvReader::abandon() {
@@ -235,7 +391,7 @@ void CsvReader::abandon() {
     state_ = State::StartRecord;
     text_.clear();
     bytes_.clear();
-    keeping_ = lines_.keepsBytes();
+    keeping_ = keepsRecords();
     ends_.clear();
 }
 
@@ -246,6 +402,8 @@ void CsvReader::startRecord() {
     text_.clear();
     bytes_.clear();
     ends_.clear();
+    quotedFields_.clear();
+    fieldNeedsQuotes_ = false;
 }
 
 void CsvReader::endRecord(std::optional<std::size_t> unclosedQuoteLine) {
@@ -262,6 +420,8 @@ void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine
         part.kept = true;
         part.keptBytes = bytes_;
         part.keptEncoding = keptEncoding();
+        part.quotedFields = quotedFields_;
+        part.delimiter = delimiter_;
     } else {
         part.text = text_;
     }
@@ -278,6 +438,7 @@ void CsvReader::emitPart(bool last, std::optional<std::size_t> unclosedQuoteLine
     text_.clear();
     bytes_.clear();
     ends_.clear();
+    quotedFields_.clear();
 }
 
 }  // namespace numvora::textio

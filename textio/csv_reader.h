@@ -18,18 +18,34 @@
 
 namespace numvora::textio {
 
+// Whether a quote opens a quoted field, given the character before it in its
+// record (none for the record's first): only at the start of a field, that
+// is first in the record or after the delimiter; anywhere else it is text.
+// The CSV reader and the cutter of CSV blocks both ask it.
+constexpr bool quoteOpensField(std::optional<char16_t> before, char16_t delimiter) {
+    return !before || *before == delimiter;
+}
+
 // One record, or a part of one that is too long to be held: a record whose
 // fields hold more than the reader's limit of UTF-16 code units is handed on
 // in parts as it is read, so that memory stays bounded.
 //
 // A record read from kept lines only (LineText::keptBytes, ASCII) holds its
-// fields' bytes instead, in the input's encoding: keptBytes, ends in bytes.
+// fields' bytes instead, in the input's encoding: keptBytes, the fields one
+// after another with the delimiter's byte between each two (so that a run of
+// fields that need no quotes is written as it is), ends in bytes, each next
+// field starting one byte after.
 struct CsvRecordPart {
     std::u16string_view text;           // the part's fields, one after another
     std::span<const std::size_t> ends;  // where each field ends in text (or keptBytes)
     bool kept = false;                  // the fields are keptBytes, not text
     std::string_view keptBytes;
     LineEncoding keptEncoding = LineEncoding::Utf8;
+    // Of a kept record: the fields, in order, that hold the delimiter, a
+    // quote or a line end, which a writer with this delimiter quotes; told
+    // as the fields are split, so that no field is read twice for it.
+    std::span<const std::size_t> quotedFields;
+    char16_t delimiter = u',';    // the one the fields were split at
     bool firstPart = true;        // the record starts with this part
     bool lastPart = true;         // the record ends with this part
     bool continuesField = false;  // its first field goes on from the part before
@@ -44,15 +60,21 @@ struct CsvRecordPart {
         return text.substr(start, ends[i] - start);
     }
     std::string_view keptField(std::size_t i) const {
-        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        const std::size_t start = i == 0 ? 0 : ends[i - 1] + 1;
         return keptBytes.substr(start, ends[i] - start);
     }
 };
 
-// Appends the text of fields kept as bytes (each ending at one of ends, then
-// what follows the last) to text, and where each ends to textEnds.
+// Appends the text of fields kept as bytes (each ending at one of ends, the
+// delimiter's byte after it, then what follows the last) to text, and where
+// each ends to textEnds.
 void decodeKeptFields(std::string_view bytes, std::span<const std::size_t> ends, LineEncoding encoding,
                       Cp932Codec& codec, std::u16string& text, std::vector<std::size_t>& textEnds);
+
+// The part read as text: itself, or for a kept record its fields decoded
+// into text and textEnds, which the part returned views.
+CsvRecordPart asText(const CsvRecordPart& part, Cp932Codec& codec, std::u16string& text,
+                     std::vector<std::size_t>& textEnds);
 
 class CsvRecordSink {
 public:
@@ -94,7 +116,18 @@ private:
     void appendText(std::basic_string_view<Char> text);
     void appendAscii(std::string_view ascii);
     void startRecord();
-    void endField() { ends_.push_back(keeping_ ? bytes_.size() : text_.size()); }
+    void parseKept(std::string_view text);
+    bool startsQuotedField(char16_t c);
+    void openQuotedField();
+    std::size_t afterQuoteInQuoted(char16_t c);
+    void endField();
+    void endKeptField(std::size_t at);
+    std::size_t keptLength() const { return bytes_.size() - ends_.size(); }  // the fields' bytes
+    // Whether the records from here are kept as bytes, where the lines are:
+    // with a delimiter that is one byte, the same in either encoding.
+    bool keepsRecords() const { return lines_.keepsBytes() && delimiter_ < 0x80; }
+    void keepLineEnd(std::string_view lineEnd);
+    void goOnInPartsWhenOverLimit();
     void stopKeeping();
     LineEncoding keptEncoding() const;
     void endRecord(std::optional<std::size_t> unclosedQuoteLine = std::nullopt);
@@ -108,11 +141,13 @@ private:
     std::size_t recordLimit_;
     State state_ = State::StartRecord;
     std::u16string text_;
-    std::string bytes_;     // the record's fields while it is kept as bytes
+    std::string bytes_;     // the record's fields while it is kept as bytes, as keptBytes holds them
     bool keeping_ = false;  // the record so far is kept lines only
     std::vector<std::size_t> ends_;
-    std::u16string decoded_;             // a kept line that must be read as text
-    std::vector<std::size_t> keptEnds_;  // while stopping keeping
+    std::vector<std::size_t> quotedFields_;  // while kept
+    bool fieldNeedsQuotes_ = false;          // the field being read, while kept
+    std::u16string decoded_;                 // a kept line that must be read as text
+    std::vector<std::size_t> keptEnds_;      // while stopping keeping
     std::size_t linesEnded_ = 0;
     std::size_t firstLine_ = 0;
     std::size_t quoteLine_ = 0;    // where the quoted field being read opened

@@ -265,7 +265,8 @@ void LineChunkReader::handOverLimitPiece(LineSink& sink) {
 
 void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink& sink) {
     // Plain ASCII is the same text in both encodings: handed on as it is.
-    if (isAscii(bytes)) {
+    const std::size_t firstOther = firstNonAscii(bytes);
+    if (firstOther == bytes.size()) {
         sink.line(LineText(bytes), part);
         return;
     }
@@ -278,7 +279,8 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
     const bool ruled = part == LinePart::Whole && holdsWhole(encoding_, bytes.size(), lineLimit_);
     if (part == LinePart::Whole && roundTrip_ != nullptr &&
         (!ruled || readingToldByBytes(bytes, {encoding, leaning_}, lineSwitch_) == encoding) &&
-        (encoding == LineEncoding::Utf8 ? isWellFormedUtf8(bytes, false) : roundTrip_->keeps(bytes))) {
+        (encoding == LineEncoding::Utf8 ? isWellFormedUtf8(bytes, false)
+                                        : roundTrip_->keeps(bytes.substr(firstOther)))) {
         sink.line(LineText::keptBytes(bytes), part);
         return;
     }

@@ -341,6 +341,75 @@ TEST(CsvCommand, TheOutputTakesTheInputsForm) {
     }
 }
 
+// A code page 932 record whose bytes are copied (the output in the input's
+// own encoding) is written as the same record read as text is (here from
+// UTF-16, which is always read as text): a field is quoted where it holds
+// the delimiter, a quote or a line end, whichever way it came.  The
+// delimiters the command takes are all below 40, which no trail byte is: a
+// trail byte of the same value as \\ or | (表 95 5C, ポ 83 7C) is text.
+TEST(CsvCommand, FieldsCopiedAsBytesAreQuotedAsFieldsReadAsText) {
+    const struct {
+        std::u16string record;
+        std::u16string written;
+        std::string delimiter = ",";
+    } cases[] = {
+        {u"山田,\"東京,1\",09012345678", u"山田,\"東京,1\",09012345678"},
+        {u"山田,\"東京\",09012345678", u"山田,東京,09012345678"},
+        {u"山\"田,東京,09012345678", u"\"山\"\"田\",東京,09012345678"},
+        {u"\"山\"\"田\",x,09012345678", u"\"山\"\"田\",x,09012345678"},
+        {u"\"山田\"様,x,09012345678", u"山田様,x,09012345678"},
+        {u"\"東京\r\n丸の内\",x,09012345678", u"\"東京\r\n丸の内\",x,09012345678"},
+        {u"\"東京\n\"\"丸の内\",\"\",09012345678", u"\"東京\n\"\"丸の内\",,09012345678"},
+        {u"表,ポ,09012345678", u"表,ポ,09012345678"},
+        {u"表;\"ポ;1\";09012345678", u"表;\"ポ;1\";09012345678", ";"},
+        {u"ポ\t\"表\t\"\t09012345678", u"ポ\t\"表\t\"\t09012345678", "tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(cp932(c.record)));
+        const std::u16string d = c.delimiter == "tab" ? u"\t" : std::u16string(1, c.delimiter[0]);
+        std::u16string header = u"a";
+        header.append(d).append(u"b").append(d).append(u"tel");
+        std::u16string output = header;
+        output.append(d)
+            .append(u"answer\r\n")
+            .append(c.written)
+            .append(d)
+            .append(u"ツーカーセルラー 東海\r\n");
+        const std::u16string input = header.append(u"\r\n").append(c.record).append(u"\r\n");
+        const std::string expected = cp932(output);
+        const std::vector<std::string> args = {"--column", "tel", "--delimiter", c.delimiter};
+        const CommandResult copied = runCommand(args, cp932(input));
+        EXPECT_EQ(copied.out, expected);
+        std::vector<std::string> asText = args;
+        asText.insert(asText.end(), {"--encoding", "cp932"});
+        const CommandResult read = runCommand(asText, utf16le(input));
+        EXPECT_EQ(read.out, expected);
+        EXPECT_EQ(copied.status, 0);
+        EXPECT_EQ(read.status, 0);
+    }
+    // Written in code page 932, a character typed in another system's form
+    // takes code page 932's own (〜 81 60), as in the line mode.
+    const CommandResult bestFit =
+        runCommand({"--column", "tel", "--encoding", "cp932"}, "a,tel\n\u301C,09012345678\n");
+    EXPECT_EQ(bestFit.out,
+              cp932(u"a,tel,answer\r\n") + "\x81\x60" + cp932(u",09012345678,ツーカーセルラー 東海\r\n"));
+}
+
+// A character that code page 932 cannot hold is written as "?" and named,
+// in the header and in a record, and the run ends with exit status 2, over
+// the 1 of a record answered エラー.
+TEST(CsvCommand, AnUnwritableCharacterIsNamedWithExitStatusTwo) {
+    const CommandResult r = runCommand({"--column", "tel", "--encoding", "cp932"},
+                                       "n\u00E9,tel\nJos\u00E9,09012345678\n\U0001F600,123\n");
+    EXPECT_EQ(r.out, cp932(u"n?,tel,answer\r\nJos?,09012345678,ツーカーセルラー 東海\r\n?,123,エラー\r\n"));
+    EXPECT_EQ(r.err,
+              "numvora-check: -:1: U+00E9 cannot be written in code page 932; written as ?\n"
+              "numvora-check: -:2: U+00E9 cannot be written in code page 932; written as ?\n"
+              "numvora-check: -:3: 11桁で入力してください。\n"
+              "numvora-check: -:3: U+1F600 cannot be written in code page 932; written as ?\n");
+    EXPECT_EQ(r.status, 2);
+}
+
 // A record over the line limit goes through unheld, answered エラー, and
 // the next is checked as usual.
 TEST(CsvCommand, ARecordOverTheLimitStreamsThroughAnsweredError) {

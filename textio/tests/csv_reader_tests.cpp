@@ -39,16 +39,13 @@ void PrintTo(const Record& r, std::ostream* os) {
 struct Collected final : CsvRecordSink {
     explicit Collected(Cp932Codec& codec) : codec(codec) {}
     void record(const CsvRecordPart& given) override {
-        CsvRecordPart part = given;
-        std::u16string text;
-        std::vector<std::size_t> ends;
         if (given.kept) {
             EXPECT_TRUE(given.firstPart && given.lastPart) << "a record in parts is kept";
             ++keptRecords;
-            decodeKeptFields(given.keptBytes, given.ends, given.keptEncoding, codec, text, ends);
-            part.text = text;
-            part.ends = ends;
         }
+        std::u16string text;
+        std::vector<std::size_t> ends;
+        const CsvRecordPart part = asText(given, codec, text, ends);
         if (part.firstPart) {
             current = Record{{}, part.firstLine, std::nullopt, 0};
             goesOn = false;
