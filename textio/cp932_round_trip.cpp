@@ -1,13 +1,40 @@
 #include "textio/cp932_round_trip.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "textio/cp932_boundary.h"
 #include "textio/record_bytes.h"
 
 namespace numvora::textio {
+namespace {
+
+// Past the run of ASCII bytes from i, which comes back as it is (a number,
+// an address in mail): sixteen bytes at a time where SSE2 is, else eight.
+std::size_t afterAsciiRun(const unsigned char* b, std::size_t i, std::size_t size) {
+#ifdef __SSE2__
+    for (; i + 16 <= size; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        if (high != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+#else
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b + i, 8);
+        if ((word & 0x8080808080808080U) != 0) break;
+    }
+#endif
+    while (i < size && b[i] < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
 
 Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
     std::u16string text;
@@ -37,24 +64,24 @@ Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
 }
 
 bool Cp932RoundTrip::keeps(std::string_view bytes) const {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) {
-            // ASCII comes back as it is: a run of it (a number, an address
-            // in mail) is passed eight bytes at a time.
-            for (std::uint64_t word = 0; i + 9 <= size; i += 8) {
-                std::memcpy(&word, bytes.data() + i + 1, 8);
-                if ((word & 0x8080808080808080U) != 0) break;
-            }
+    std::size_t i = 0;
+    while (i < size) {
+        if (b[i] < 0x80) {
+            i = afterAsciiRun(b, i, size);
             continue;
         }
-        std::size_t index = byte;
-        if (isCp932LeadByte(byte)) {
-            if (++i == size) return false;
-            index = index * 0x100 + static_cast<unsigned char>(bytes[i]);
-        }
-        if (!kept_[index]) return false;
+        // A run of other characters (names, addresses) goes without a
+        // branch on each one's length: a lead byte takes its trail (none, 0,
+        // past the end, which no pair keeps), any other byte stands alone.
+        do {
+            const unsigned lead = isCp932LeadByte(b[i]) ? 1U : 0U;
+            const unsigned trail = i + 1 < size ? b[i + 1] : 0U;
+            const std::size_t index = lead != 0 ? b[i] * 0x100U + trail : b[i];
+            if (!kept_[index]) return false;
+            i += 1 + lead;
+        } while (i < size && b[i] >= 0x80);
     }
     return true;
 }

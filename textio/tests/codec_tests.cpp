@@ -167,6 +167,16 @@ TEST(Cp932RoundTrip, KeepsOnlyBytesThatComeBackUnchanged) {
         {"\xED\x40", false},                 // NEC-selected, written in the IBM rows
         {"\x85\x40", false},                 // no character
         {"a\x95", false},
+        // Where a run of ASCII passed sixteen (or eight) bytes at a time
+        // ends: a character that does not come back, one parted at the
+        // run's edge, a lead byte cut off after a whole run.
+        {"0123456789abcdef\x87\x90", false},
+        {"0123456789abcde\x87\x90", false},
+        {"0123456\x87\x90", false},
+        {"0123456789abcde\x82\xA0", true},
+        {"0123456789abcdef0123456789abcdef\x95", false},
+        {"\x82\xA0\xB1\x82\xA0\xB1\xB1\x87\x90", false},
+        {"\xB1\xB1\xB1\x82\xA0,0123456789abcdef\xB1\x82\xA0", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip.keeps(c.bytes), c.kept) << testing::PrintToString(c.bytes);
