@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "textio/ascii.h"
 #include "textio/line_ends.h"
 #include "textio/unicode_forms.h"
@@ -33,22 +37,51 @@ std::size_t find(const char* bytes, std::size_t i, std::size_t size, char c) {
     return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
 }
 
-// Calls at(k) for each k, in order, where bytes[k] is c: eight bytes at a
-// time, since most of a record's bytes are no delimiter.
+// The position of the first quote in text from i, or its size, calling
+// at(k) on the way for each k, in order, where text[k] is the delimiter:
+// one pass over a field's bytes, sixteen at a time where SSE2 is, else
+// eight, since most of them are neither.
 template <class At>
-void forEachByteEqualTo(std::string_view bytes, char c, At&& at) {
-    std::size_t i = 0;
+std::size_t quoteNotingDelimiters(std::string_view text, std::size_t i, char delimiter, At&& at) {
+    const char* p = text.data();
+    const std::size_t size = text.size();
+    const auto noteEach = [&](std::size_t base, auto found, unsigned shift) {
+        for (; found != 0; found &= found - 1)
+            at(base + static_cast<std::size_t>(std::countr_zero(found)) / shift);
+    };
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, delimiters)));
+        if (quote != 0) {
+            const auto stop = static_cast<unsigned>(std::countr_zero(quote));
+            noteEach(i, found & ((1U << stop) - 1), 1);
+            return i + stop;
+        }
+        noteEach(i, found, 1);
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= bytes.size(); i += 8) {
+        for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            for (std::uint64_t found = bytesEqualTo(word, c); found != 0; found &= found - 1)
-                at(i + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t quote = bytesEqualTo(word, '"');
+            const std::uint64_t found = bytesEqualTo(word, delimiter);
+            if (quote != 0) {
+                noteEach(i, found & (quote - 1), 8);  // the bytes below the first quote's
+                return i + static_cast<std::size_t>(std::countr_zero(quote)) / 8;
+            }
+            noteEach(i, found, 8);
         }
     }
-    for (; i < bytes.size(); ++i) {
-        if (bytes[i] == c) at(i);
+#endif
+    for (; i < size && p[i] != '"'; ++i) {
+        if (p[i] == delimiter) at(i);
     }
+    return i;
 }
 
 }  // namespace
@@ -203,11 +236,13 @@ void CsvReader::parseKept(std::string_view text) {
                 state_ = State::InField;
                 [[fallthrough]];
             case State::InField: {
-                const std::size_t quote = find(text.data(), i, size, '"');
+                // The field ends of the run are noted before its bytes
+                // are appended, at where they will be in bytes_.
                 const std::size_t at = bytes_.size();
+                const std::size_t from = i;
+                const std::size_t quote = quoteNotingDelimiters(
+                    text, i, delimiter, [&](std::size_t k) { endKeptField(at + (k - from)); });
                 bytes_.append(text.data() + i, quote - i);
-                forEachByteEqualTo(text.substr(i, quote - i), delimiter,
-                                   [&](std::size_t k) { endKeptField(at + k); });
                 // Where a quote would open a field, a field starts.
                 const bool opens =
                     quote > i && quoteOpensField(static_cast<unsigned char>(text[quote - 1]), delimiter_);

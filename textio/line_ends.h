@@ -12,6 +12,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace numvora::textio {
 
 template <class Char>
@@ -57,6 +61,19 @@ constexpr bool continuesCrLf(std::basic_string_view<Char> piece, bool& crEnded) 
 template <class Char>
 std::size_t nextLineEnd(std::basic_string_view<Char> text, std::size_t from) {
     std::size_t i = from;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a line of a CSV record is a hundred bytes or so.
+    if constexpr (sizeof(Char) == 1) {
+        const __m128i crs = _mm_set1_epi8('\r');
+        const __m128i lfs = _mm_set1_epi8('\n');
+        for (; i + 16 <= text.size(); i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const int ends =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, crs), _mm_cmpeq_epi8(chunk, lfs)));
+            if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+        }
+    }
+#endif
     if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
         for (; i + 8 <= text.size(); i += 8) {
             std::uint64_t word;

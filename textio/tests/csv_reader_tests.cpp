@@ -137,6 +137,19 @@ TEST(CsvReader, ReadsFieldsAsPythonsCsvModuleDoesInPiecesOfAnySize) {
          {{{u"表", u"表\n所"}, 1}, {{u"所\n表"}, 3}}},
         {"\xE6\x89\x80,\"\xE6\x89\x80\n\x95\x5C\"\n\"\x95\x5C\n\xE6\x89\x80\"\n",
          {{{u"所", u"所\n表"}, 1}, {{u"表\n所"}, 3}}},
+        // At the edges of the sixteen (and eight) bytes a field's bytes are
+        // scanned by: a delimiter last and a quote first, a quote inside an
+        // unquoted field first, delimiters before and after a quoted field
+        // in one run, a record that ends at the edge, a character parted by
+        // it, a line that does not come back inside a record of kept lines.
+        {"0123456789abcde,\"q\"\r\n", {{{u"0123456789abcde", u"q"}, 1}}},
+        {"0123456789abcdef\"x,0123456789abcd,e\r\n",
+         {{{u"0123456789abcdef\"x", u"0123456789abcd", u"e"}, 1}}},
+        {"a,b,c,\"d,e\",f,g,h\n", {{{u"a", u"b", u"c", u"d,e", u"f", u"g", u"h"}, 1}}},
+        {"0123456789abcd,\nx\n", {{{u"0123456789abcd", u""}, 1}, {{u"x"}, 2}}},
+        {"0123456789abcde\x95\x5C,x\n", {{{u"0123456789abcde表", u"x"}, 1}}},
+        {"\"0123456789abcd\n0123456789abcde\x87\x90\",y\n",
+         {{{u"0123456789abcd\n0123456789abcde≒", u"y"}, 1}}},
     };
     for (const auto& c : cases) {
         for (const Lines way : kBothWays) {
