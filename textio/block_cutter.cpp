@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "textio/csv_reader.h"
 #include "textio/line_ends.h"
 
@@ -12,6 +16,21 @@ namespace {
 
 // The first of bytes[i, end) that is a quote or a line end, or end.
 std::size_t nextQuoteOrLineEnd(const char* bytes, std::size_t i, std::size_t end) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time where SSE2 is, else eight: the thread that
+    // reads scans every byte outside quotes.
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    for (; i + 16 <= end; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i found =
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quotes),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, crs), _mm_cmpeq_epi8(chunk, lfs)));
+        if (const int mask = _mm_movemask_epi8(found); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= end; i += 8) {
             std::uint64_t word;

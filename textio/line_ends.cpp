@@ -1,5 +1,9 @@
 #include "textio/line_ends.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace numvora::textio {
 
 std::size_t countLineEnds(std::string_view bytes) {
@@ -10,6 +14,22 @@ std::size_t countLineEnds(std::string_view bytes) {
     std::size_t count = 0;
     std::uint64_t crBefore = 0;  // 0x80 when the last byte of the word before is CR
     std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen at a time where SSE2 is: the same, with a bit for each byte.
+    {
+        const __m128i crs = _mm_set1_epi8('\r');
+        const __m128i lfs = _mm_set1_epi8('\n');
+        unsigned lastCr = 0;  // 1 when the last byte of the chunk before is CR
+        for (; i + 16 <= bytes.size(); i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+            const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, crs)));
+            const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lfs)));
+            count += static_cast<std::size_t>(std::popcount(cr | (lf & ~((cr << 1) | lastCr))));
+            lastCr = cr >> 15;
+        }
+        crBefore = std::uint64_t{lastCr} << 7;
+    }
+#endif
     for (; std::endian::native == std::endian::little && i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);

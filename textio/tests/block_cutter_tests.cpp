@@ -199,6 +199,12 @@ TEST(LineEnds, CountsEachLineEndOnce) {
         {"1234567\r\n", 1},
         {"1234567\r\r2345678\n\n", 4},
         {"\n\n\n\n\n\n\n\n\r\n\r\n\r\n\r\n", 12},
+        // And of sixteen bytes: a CR LF pair parted by the edge, a CR last
+        // and a lone LF first, a CR in the eight bytes past the last sixteen.
+        {"0123456789abcde\r\n", 1},
+        {"0123456789abcde\r\n0123456789abcd\r\r\n", 3},
+        {"0123456789abcdef\n0123456789abcd\r", 2},
+        {"0123456789abcde\r0123456\r\nx", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(countLineEnds(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
