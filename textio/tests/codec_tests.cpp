@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "classify/captions.h"
@@ -180,6 +181,36 @@ TEST(Cp932RoundTrip, KeepsOnlyBytesThatComeBackUnchanged) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip.keeps(c.bytes), c.kept) << testing::PrintToString(c.bytes);
+}
+
+// Text of any length is kept exactly when each of its characters is, read
+// one by one: wherever a run of lead bytes (88 9F, E0 E0), a trail that is
+// ASCII (95 5C), half-width katakana, a character that does not come back
+// or a lead byte cut off falls beside a run of ASCII passed whole.
+TEST(Cp932RoundTrip, KeepsTextAsItKeepsEachOfItsCharacters) {
+    const auto codec = makeCp932Codec();
+    const Cp932RoundTrip roundTrip(*codec);
+    // Characters, and runs of ASCII as long as sixteen bytes and more.
+    const std::string_view characters[] = {
+        "a",        "0123456789abcdefg", "0123456", ",",    "\x82\xA0", "\x95\x5C", "\x88\x9F",
+        "\xE0\xE0", "\x9F\xFC",          "\xB1",    "\x80", "\x87\x90", "\x85\x40", "\xEA\xA4"};
+    std::mt19937 random(932);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        bool each = true;
+        const auto count = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int k = 0; k < count; ++k) {
+            const std::string_view character =
+                characters[std::uniform_int_distribution<std::size_t>(0, std::size(characters) - 1)(random)];
+            bytes += character;
+            each = each && roundTrip.keeps(character);
+        }
+        if (round % 7 == 0) {  // a lead byte last, cut off
+            bytes += '\x88';
+            each = false;
+        }
+        ASSERT_EQ(roundTrip.keeps(bytes), each) << testing::PrintToString(bytes);
+    }
 }
 
 // Where bytes cut anywhere end with a whole character: a byte that is a
