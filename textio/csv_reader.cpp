@@ -51,7 +51,9 @@ std::size_t quoteNotingDelimiters(std::string_view text, std::size_t i, char del
     };
 #ifdef __SSE2__
     const __m128i quotes = _mm_set1_epi8('"');
-    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    // Spread from a register: a set of one byte goes through memory.
+    const __m128i delimiters = _mm_shuffle_epi32(
+        _mm_cvtsi32_si128(static_cast<int>(0x01010101U * static_cast<unsigned char>(delimiter))), 0);
     for (; i + 16 <= size; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
