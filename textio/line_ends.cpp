@@ -5,7 +5,6 @@
 #endif
 
 namespace numvora::textio {
-
 std::size_t countLineEnds(std::string_view bytes) {
     // Eight bytes at a time: each CR, and each LF that does not follow a CR,
     // as the high bit of its byte, then the sum of those bits by a
@@ -15,19 +14,28 @@ std::size_t countLineEnds(std::string_view bytes) {
     std::uint64_t crBefore = 0;  // 0x80 when the last byte of the word before is CR
     std::size_t i = 0;
 #ifdef __SSE2__
-    // Sixteen at a time where SSE2 is: the same, with a bit for each byte.
+    // Sixteen at a time where SSE2 is: the same, each line end a byte of
+    // all ones, counted in sixteen byte counters, which are added up before
+    // any can overflow.
     {
         const __m128i crs = _mm_set1_epi8('\r');
         const __m128i lfs = _mm_set1_epi8('\n');
-        unsigned lastCr = 0;  // 1 when the last byte of the chunk before is CR
-        for (; i + 16 <= bytes.size(); i += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-            const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, crs)));
-            const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lfs)));
-            count += static_cast<std::size_t>(std::popcount(cr | (lf & ~((cr << 1) | lastCr))));
-            lastCr = cr >> 15;
+        __m128i crBeforeChunk = _mm_setzero_si128();  // its first byte all ones after a CR
+        while (i + 16 <= bytes.size()) {
+            __m128i counters = _mm_setzero_si128();
+            for (int round = 0; round < 255 && i + 16 <= bytes.size(); ++round, i += 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+                const __m128i cr = _mm_cmpeq_epi8(chunk, crs);
+                const __m128i afterCr = _mm_or_si128(_mm_slli_si128(cr, 1), crBeforeChunk);
+                const __m128i ends = _mm_or_si128(cr, _mm_andnot_si128(afterCr, _mm_cmpeq_epi8(chunk, lfs)));
+                counters = _mm_sub_epi8(counters, ends);
+                crBeforeChunk = _mm_srli_si128(cr, 15);
+            }
+            const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+            count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
         }
-        crBefore = std::uint64_t{lastCr} << 7;
+        crBefore = _mm_cvtsi128_si32(crBeforeChunk) != 0 ? 0x80 : 0;
     }
 #endif
     for (; std::endian::native == std::endian::little && i + 8 <= bytes.size(); i += 8) {

@@ -207,6 +207,13 @@ TEST(LineEnds, CountsEachLineEndOnce) {
         {"0123456789abcde\r0123456\r\nx", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(countLineEnds(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+    // Long enough that the counts of every sixteenth byte are added up on
+    // the way: a line end in every byte, and CR LF pairs parted by the
+    // sixteen-byte edges all along.
+    EXPECT_EQ(countLineEnds(std::string(8191, '\n')), 8191U);
+    std::string parted = "0";
+    for (int k = 0; k < 600; ++k) parted += "123456789abcde\r\n";
+    EXPECT_EQ(countLineEnds(parted + "\r"), 601U);
 }
 
 }  // namespace
