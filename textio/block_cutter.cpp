@@ -43,6 +43,61 @@ std::size_t nextQuoteOrLineEnd(const char* bytes, std::size_t i, std::size_t end
     return i;
 }
 
+#ifdef __SSE2__
+// What scanRecords does, sixty-four bytes at a time, from i to where it
+// stops (the last sixty-four or fewer are left to it): outside quotes after
+// an even number of them, so the bytes inside are told from the parity of
+// the quotes before each, and the record ends are the line ends outside.
+// That holds while every quote that opens by parity stands where a quote
+// opens a field, after the delimiter or a line end or first, or after the
+// quote it doubles; at a quote inside an unquoted field, which is text, it
+// stops before those bytes.  quoted and quoteInQuoted are scanRecords'
+// state, before and after.
+std::size_t scanRecordsByQuoteParity(const char* b, std::size_t i, std::size_t end, char delimiter,
+                                     bool& quoted, bool& quoteInQuoted,
+                                     std::optional<std::size_t>& recordsEnd) {
+    if (delimiter == '"' || isLineEnd(delimiter)) return i;
+    const std::size_t from = i;
+    std::uint64_t inside = quoted && !quoteInQuoted ? ~std::uint64_t{0} : 0;  // after the byte before b[i]
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i delimiters = _mm_set1_epi8(delimiter);
+    for (; i + 64 <= end; i += 64) {
+        std::uint64_t quote = 0;
+        std::uint64_t lineEnd = 0;
+        std::uint64_t delimiterAt = 0;
+        for (std::size_t part = 0; part < 4; ++part) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16 * part));
+            const auto bits = [&](__m128i of) {
+                return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, of)))}
+                       << (16 * part);
+            };
+            quote |= bits(quotes);
+            lineEnd |= bits(crs) | bits(lfs);
+            delimiterAt |= bits(delimiters);
+        }
+        // Each byte's parity of the quotes up to it, itself included.
+        std::uint64_t parity = quote;
+        for (unsigned shift = 1; shift < 64; shift *= 2) parity ^= parity << shift;
+        const std::uint64_t insideAfter = inside ^ parity;
+        const std::uint64_t firstMayOpen =
+            i == 0 || b[i - 1] == delimiter || b[i - 1] == '"' || isLineEnd(b[i - 1]) ? 1 : 0;
+        const std::uint64_t mayOpen = ((delimiterAt | lineEnd | quote) << 1) | firstMayOpen;
+        if ((quote & insideAfter & ~mayOpen) != 0) break;
+        if (const std::uint64_t ends = lineEnd & ~insideAfter; ends != 0)
+            recordsEnd = i + static_cast<std::size_t>(std::bit_width(ends));
+        inside = insideAfter >> 63 != 0 ? ~std::uint64_t{0} : 0;
+    }
+    if (i > from) {
+        // A quote last that closes by parity may yet be doubled by the next.
+        quoteInQuoted = inside == 0 && b[i - 1] == '"';
+        quoted = inside != 0 || quoteInQuoted;
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 BlockCutter BlockCutter::ofLines(UnmarkedReading unmarked, std::size_t lineLimit, std::size_t pieceSize) {
@@ -149,6 +204,9 @@ std::size_t BlockCutter::wholeRecordsEnd() {
 void BlockCutter::scanRecords(std::size_t end) {
     const char* b = bytes_.data();
     std::size_t i = scanned_;
+#ifdef __SSE2__
+    i = scanRecordsByQuoteParity(b, i, end, *csvDelimiter_, quoted_, quoteInQuoted_, recordsEnd_);
+#endif
     while (i < end) {
         if (quoted_) {
             if (quoteInQuoted_) {

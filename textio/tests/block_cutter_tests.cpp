@@ -164,6 +164,17 @@ const std::vector<Case> kCsvCases = {
     {"a quote inside a field opens nothing", "a\"b,c\r\nd,\"e\rf\"\r\n"},
     {"a field quoted after a delimiter of ;", "a;\"b\r\nc\";d\re;f"},
     {"a doubled quote at a piece's end", "\"\"\"\r\"\"\n\",1\n"},
+    // Past sixty-four bytes, where the quotes are counted sixty-four at a
+    // time: a quote inside an unquoted field, a doubled quote parted by the
+    // edge, text after a closing quote with a quote in it, line ends inside
+    // and outside quotes at the edges.
+    {"a quote inside a field past 64 bytes", std::string(64, '0') + ",ab\"c,\"d\r\ne\",f\r\ng\r\n"},
+    {"a doubled quote parted by the edge", std::string(58, '0') + ",\"abc\"\"d\r\n" + std::string(70, '1') +
+                                               "\",e\n" + std::string(50, '1') + "\"\r\nf\"\n"},
+    {"a quote in text after a closing quote",
+     std::string(62, '0') + ",\"x\"yz\"w,q\r\nr,\"s\nt\"\r\n" + std::string(60, '1') + "\r\nu\n"},
+    {"line ends at the edges", std::string(62, '0') + ",\"\r\n" + std::string(62, '1') + "\r\n\"\r\n" +
+                                   std::string(60, '2') + ",\"\"\r\n\"0123\r\n\"\"\"\"\"\n"},
 };
 
 TEST(BlockCutter, BlocksOfCsvRecordsReadAsTheWholeInputReads) {
@@ -171,7 +182,7 @@ TEST(BlockCutter, BlocksOfCsvRecordsReadAsTheWholeInputReads) {
         const char delimiter = c.input.find(';') != std::string::npos ? ';' : ',';
         Records whole;
         readWhole(c.input, c.lineLimit, recordsInto(whole, delimiter));
-        for (const std::size_t pieceSize : {1, 2, 3, 64}) {
+        for (const std::size_t pieceSize : {1, 2, 3, 64, 65, 129, 4096}) {
             Records records;
             cutAndRead(BlockCutter::ofCsvRecords(UnmarkedReading::Auto, delimiter, c.lineLimit, pieceSize),
                        c.input, c.lineLimit, recordsInto(records, delimiter));
