@@ -19,6 +19,7 @@ DialogOnScreen::DialogOnScreen(QWidget& dialog, const QWidget* owner)
 DialogOnScreen::~DialogOnScreen() { dialog_.removeEventFilter(this); }
 
 bool DialogOnScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &dialog_ && event->type() == QEvent::Show) shown_.start();
     if (watched == &dialog_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
         keepLater_.request();
     return QObject::eventFilter(watched, event);
@@ -36,7 +37,12 @@ void DialogOnScreen::keep() {
         // Seen there once the window manager has said it put it there (under
         // X11 a frame is also briefly at the screen's origin while it is made).
         const std::optional<QPoint> told = announcements_ ? announcements_->toldPlace() : client.topLeft();
-        if (told && (*told - client.topLeft()).manhattanLength() <= 2) seenOnScreen_ = true;
+        // Until the window manager has had time for its last word, a later
+        // place off the screen is still put right.
+        constexpr qint64 kLastWordMs = 1000;
+        if (told && (*told - client.topLeft()).manhattanLength() <= 2 && shown_.isValid() &&
+            shown_.elapsed() >= kLastWordMs)
+            seenOnScreen_ = true;
         return;
     }
     const QMarginsF frame(client.left() - outer.left(), client.top() - outer.top(),

@@ -4,11 +4,14 @@
 // screen's top, a dialog's title bar may end above it.  Once the window
 // manager has framed and placed the dialog, it is moved the least distance
 // onto the owner's screen; a move by the user after it was seen wholly there
-// stays the user's.
+// stays the user's.  A window manager may place a dialog again shortly after
+// its first place (openbox, over an owner at the screen's edge), so the
+// dialog counts as seen there only once it has been shown a moment.
 #pragma once
 
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -39,6 +42,7 @@ private:
     QPointer<const QWidget> owner_;
     std::unique_ptr<WindowManagerWatch> announcements_;
     bool seenOnScreen_ = false;
+    QElapsedTimer shown_;  // since the dialog was shown
     LaterCall keepLater_{*this, [this] { keep(); }};
     // A window manager that puts the dialog back where it was is not fought.
     int movesLeft_ = 3;
