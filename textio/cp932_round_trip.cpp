@@ -1,5 +1,6 @@
 #include "textio/cp932_round_trip.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -15,24 +16,43 @@
 namespace numvora::textio {
 namespace {
 
-// Past the run of ASCII bytes from i, which comes back as it is (a number,
-// an address in mail): sixteen bytes at a time where SSE2 is, else eight.
-std::size_t afterAsciiRun(const unsigned char* b, std::size_t i, std::size_t size) {
 #ifdef __SSE2__
-    for (; i + 16 <= size; i += 16) {
-        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-        if (high != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(high)));
+// Of 64 bytes from w, bit k for byte k: those with the high bit set, and
+// those that may lead a pair (81 to 9F, E0 to FC).  A range test on
+// unsigned bytes is a signed compare once the range's start is moved to -128.
+struct WindowBytes {
+    std::uint64_t high = 0;
+    std::uint64_t leadCapable = 0;
+};
+
+WindowBytes windowBytes(const unsigned char* w) {
+    WindowBytes window;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * k));
+        const __m128i low =
+            _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(-0x01)), _mm_set1_epi8(-0x80 + 0x1F));
+        const __m128i upper =
+            _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(-0x60)), _mm_set1_epi8(-0x80 + 0x1D));
+        const auto shift = 16 * k;
+        window.high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v))} << shift;
+        window.leadCapable |=
+            std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, upper)))} << shift;
     }
+    return window;
+}
 #else
+// Past the run of ASCII bytes from i, which comes back as it is (a number,
+// an address in mail), eight bytes at a time.
+std::size_t afterAsciiRun(const unsigned char* b, std::size_t i, std::size_t size) {
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, b + i, 8);
         if ((word & 0x8080808080808080U) != 0) break;
     }
-#endif
     while (i < size && b[i] < 0x80) ++i;
     return i;
 }
+#endif
 
 }  // namespace
 
@@ -66,6 +86,52 @@ Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
 bool Cp932RoundTrip::keeps(std::string_view bytes) const {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
+#ifdef __SSE2__
+    // Sixty-four bytes at a time, with no branch on each character's length
+    // and no chain from one character's start to the next.  A byte that
+    // cannot lead a pair ends a character, so in each run of bytes that can,
+    // counted from a character's start, leads and trails alternate, and a
+    // run of odd length ends with a lead whose trail is the byte after it,
+    // ASCII or not (95 5C).  The trails of a window come from the run starts
+    // at odd offsets: adding them to the run clears those runs and flips
+    // which offsets are trails; the sum's carry is a trail that is the next
+    // window's first byte.  Each lead's pair and each other byte above 7F
+    // is then looked up on its own, whatever the others gave.
+    constexpr std::uint64_t even = 0x5555555555555555U;
+    std::uint64_t trailFirst = 0;          // the window starts with the trail of the last lead before it
+    std::array<unsigned char, 65> last{};  // the last window and zeros after, which no pair keeps
+    bool kept = true;
+    for (std::size_t at = 0; at < size; at += 64) {
+        const unsigned char* w = b + at;
+        // A window that is not the last always has the byte after it, the
+        // trail of a lead at its end.
+        if (size - at <= 64) {
+            std::memcpy(last.data(), w, size - at);
+            w = last.data();
+        }
+        const WindowBytes window = windowBytes(w);
+        if (window.high == 0) {  // ASCII only, its first byte checked already if it was a trail
+            trailFirst = 0;
+            continue;
+        }
+        const std::uint64_t capable = window.leadCapable & ~trailFirst;
+        const std::uint64_t follows = capable << 1 | trailFirst;
+        const std::uint64_t oddStarts = capable & ~even & ~follows;
+        const std::uint64_t sum = oddStarts + capable;
+        const std::uint64_t trails = (even ^ (sum << 1)) & follows;
+        trailFirst = sum < oddStarts ? 1U : 0U;
+        for (std::uint64_t leads = capable & ~trails; leads != 0; leads &= leads - 1) {
+            const auto k = static_cast<unsigned>(std::countr_zero(leads));
+            kept &= kept_[w[k] * 0x100U + w[k + 1]];
+        }
+        for (std::uint64_t singles = window.high & ~window.leadCapable & ~trails; singles != 0;
+             singles &= singles - 1) {
+            kept &= kept_[w[std::countr_zero(singles)]];
+        }
+        if (!kept) return false;
+    }
+    return true;
+#else
     std::size_t i = 0;
     while (i < size) {
         if (b[i] < 0x80) {
@@ -84,6 +150,7 @@ bool Cp932RoundTrip::keeps(std::string_view bytes) const {
         } while (i < size && b[i] >= 0x80);
     }
     return true;
+#endif
 }
 
 }  // namespace numvora::textio

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "classify/captions.h"
 #include "textio/cp932_boundary.h"
@@ -210,6 +213,157 @@ TEST(Cp932RoundTrip, KeepsTextAsItKeepsEachOfItsCharacters) {
             each = false;
         }
         ASSERT_EQ(roundTrip.keeps(bytes), each) << testing::PrintToString(bytes);
+    }
+}
+
+// keeps on bytes after which memory holds A0, a byte that would make a pair
+// with a lead byte: a lead byte last is cut off all the same.
+bool keepsBeforeATrail(const Cp932RoundTrip& roundTrip, std::string bytes) {
+    const std::size_t size = bytes.size();
+    bytes += '\xA0';
+    return roundTrip.keeps(std::string_view(bytes).substr(0, size));
+}
+
+// Long text is read sixty-four bytes at a time: a character parted at a
+// window's edge, a trail that is a window's first byte (ASCII, or a byte
+// that would lead a pair of its own if it started a character), a lead
+// byte cut off at a window's end, a window of ASCII after one whose last
+// lead's trail it holds.
+TEST(Cp932RoundTrip, KeepsCharactersAcrossSixtyFourByteWindows) {
+    const auto codec = makeCp932Codec();
+    const Cp932RoundTrip roundTrip(*codec);
+    const std::string a61(61, 'a');
+    const std::string a63(63, 'a');
+    const struct {
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {a63 + "\x82\xA0", true},                      // あ across the edge
+        {a63 + "\x87\x90", false},                     // ≒ in the NEC row across it
+        {a63 + "\x88\x9F ", true},                     // 亜: 9F is a trail, not a lead with " "
+        {a61 + "\x88\x9F\x95\x5C", true},              // 表 across the edge, its trail "\"
+        {a61 + "\x88\x9F\x85\x40", false},             // no character, its trail "@"
+        {a61 + "\xB1\x88\x9F\x88\x9F", true},          // an even run across the edge
+        {a63 + "\x95\x5C" + a63 + "\x88\x9F ", true},  // the ASCII window's trail is its own
+        {a63 + "\x82", false},                         // a lead byte last at 64
+        {std::string(127, 'a') + "\x82", false},       // and at 128
+        {a63 + "\x82\xA0" + a63 + "\x82\xA0", true},
+        {std::string(128, '\xB1'), true},
+        {std::string(64, 'a') + std::string(64, '\xB1') + "\x80\xA0\xFD", true},
+        {std::string(64, 'a') + "\x87\x90" + std::string(64, 'a'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keepsBeforeATrail(roundTrip, c.bytes), c.kept) << testing::PrintToString(c.bytes);
+}
+
+// The code page with A0 and DF alone no characters, though they still trail
+// a lead byte (82 A0, 82 DF): which bytes alone come back is the codec's to
+// say, and a trail is never read as a character alone.
+class WithoutLoneA0OrDF final : public Cp932Codec {
+public:
+    void decode(std::string_view bytes, std::u16string& out) override {
+        if (bytes == "\xA0" || bytes == "\xDF") {
+            out += u'\uFFFD';
+            return;
+        }
+        codec_->decode(bytes, out);
+    }
+    std::optional<EncodeFailure> encode(std::u16string_view text, std::string& out) override {
+        return codec_->encode(text, out);
+    }
+
+private:
+    std::unique_ptr<Cp932Codec> codec_ = makeCp932Codec();
+};
+
+// Random bytes, in runs of those that may lead a pair (of every length, so
+// that they end at odd and even offsets at and across window edges), of
+// half-width katakana, of ASCII that may trail, of the few bytes that stand
+// alone or are no character, are kept exactly when each of their characters
+// decodes and encodes again to itself; and the same bytes with each
+// character that is not kept put right, by one of the same shape, are kept
+// whole.  With the codec as it is, every byte alone that is not a lead
+// comes back, and with one where two of them do not.
+TEST(Cp932RoundTrip, KeepsRandomBytesAsTheCodecKeepsEachCharacter) {
+    std::unique_ptr<Cp932Codec> codecs[] = {makeCp932Codec(), std::make_unique<WithoutLoneA0OrDF>()};
+    for (const auto& codec : codecs) {
+        const Cp932RoundTrip roundTrip(*codec);
+        // What the codec makes of each character, a single byte at its value, a
+        // pair at lead * 256 + trail: 0 not known yet, 1 kept, 2 not.
+        std::vector<char> known(0x10000, 0);
+        std::u16string text;
+        std::string again;
+        const auto codecKeeps = [&](std::string_view character) {
+            const auto at = static_cast<unsigned char>(character[0]) * (character.size() == 2 ? 0x100U : 1U) +
+                            (character.size() == 2 ? static_cast<unsigned char>(character[1]) : 0U);
+            if (known[at] == 0) {
+                text.clear();
+                again.clear();
+                codec->decode(character, text);
+                const bool kept = text.find(u'\uFFFD') == std::u16string::npos &&
+                                  !codec->encode(text, again) && again == character;
+                known[at] = kept ? 1 : 2;
+            }
+            return known[at] == 1;
+        };
+        // A lead byte and the byte after it, or any other byte alone; mended
+        // gets each character not kept replaced by one that is, whose bytes
+        // lead a pair, are ASCII or are neither as the replaced ones were.
+        struct Walked {
+            bool each = true;
+            bool cutOff = false;
+        };
+        const auto walk = [&](std::string_view bytes, std::string& mended) {
+            Walked walked;
+            mended.clear();
+            for (std::size_t i = 0; i < bytes.size();) {
+                const bool lead = isCp932LeadByte(static_cast<unsigned char>(bytes[i]));
+                const std::string_view character = bytes.substr(i, lead ? 2 : 1);
+                i += character.size();
+                if ((character.size() == 2 || !lead) && codecKeeps(character)) {
+                    mended += character;
+                    continue;
+                }
+                walked.each = false;
+                if (!lead) {
+                    mended += "\xB1";
+                } else if (character.size() == 1) {
+                    mended += character;  // cut off: no byte may follow
+                    walked.cutOff = true;
+                } else {
+                    const auto trail = static_cast<unsigned char>(character[1]);
+                    mended += isCp932LeadByte(trail) ? "\x88\x9F" : trail < 0x80 ? "\x95\x5C" : "\x82\xA0";
+                }
+            }
+            return walked;
+        };
+        const struct {
+            unsigned first, last, weight;
+            bool leads;
+        } classes[] = {{0x81, 0x9F, 3, true},  {0xE0, 0xFC, 2, true},  {0xA1, 0xDF, 2, false},
+                       {0x40, 0x7E, 2, false}, {0x80, 0x80, 1, false}, {0xA0, 0xA0, 1, false},
+                       {0xFD, 0xFF, 1, false}, {0x00, 0x3F, 1, false}};
+        std::vector<unsigned> weights;
+        for (const auto& c : classes) weights.push_back(c.weight);
+        std::discrete_distribution<std::size_t> pickClass(weights.begin(), weights.end());
+        std::mt19937 random(9320);
+        std::string bytes;
+        std::string mended;
+        for (int round = 0; round < 50000; ++round) {
+            const auto length = std::uniform_int_distribution<std::size_t>(0, 300)(random);
+            bytes.clear();
+            while (bytes.size() < length) {
+                const auto& c = classes[pickClass(random)];
+                const int longest = c.leads && random() % 4 == 0 ? 70 : 4;
+                for (auto run = std::uniform_int_distribution<int>(1, longest)(random);
+                     run > 0 && bytes.size() < length; --run)
+                    bytes +=
+                        static_cast<char>(std::uniform_int_distribution<unsigned>(c.first, c.last)(random));
+            }
+            const Walked walked = walk(bytes, mended);
+            ASSERT_EQ(keepsBeforeATrail(roundTrip, bytes), walked.each) << testing::PrintToString(bytes);
+            ASSERT_EQ(keepsBeforeATrail(roundTrip, mended), !walked.cutOff) << testing::PrintToString(mended);
+        }
     }
 }
 
