@@ -1,5 +1,6 @@
 #include "textio/cp932_round_trip.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -16,27 +17,44 @@
 namespace numvora::textio {
 namespace {
 
+// A lead byte whose row is kanji from end to end: every trail byte with it
+// is a character.
+constexpr bool fillsKanjiRow(unsigned lead) {
+    return (lead >= 0x89 && lead <= 0x9F && lead != 0x98) || (lead >= 0xE0 && lead <= 0xE9);
+}
+
 #ifdef __SSE2__
-// Of 64 bytes from w, bit k for byte k: those with the high bit set, and
-// those that may lead a pair (81 to 9F, E0 to FC).  A range test on
-// unsigned bytes is a signed compare once the range's start is moved to -128.
+// Of 64 bytes from w, bit k for byte k: what each byte may be in a character.
 struct WindowBytes {
-    std::uint64_t high = 0;
-    std::uint64_t leadCapable = 0;
+    std::uint64_t high = 0;          // 80 to FF
+    std::uint64_t leadCapable = 0;   // 81 to 9F, E0 to FC
+    std::uint64_t kanjiLead = 0;     // 89 to 97, 99 to 9F, E0 to E9, as fillsKanjiRow
+    std::uint64_t trailCapable = 0;  // 40 to 7E, 80 to FC
+    std::uint64_t kana = 0;          // A1 to DF: half-width katakana
 };
 
 WindowBytes windowBytes(const unsigned char* w) {
+    // Whether each byte is in first to last: a signed compare once first is
+    // moved to -128.
+    const auto in = [](__m128i v, int first, int last) {
+        const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - first)));
+        return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + last - first + 1)));
+    };
+    const auto put = [](std::uint64_t& mask, __m128i bytes, int shift) {
+        mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes))} << shift;
+    };
     WindowBytes window;
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * k));
-        const __m128i low =
-            _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(-0x01)), _mm_set1_epi8(-0x80 + 0x1F));
-        const __m128i upper =
-            _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(-0x60)), _mm_set1_epi8(-0x80 + 0x1D));
-        const auto shift = 16 * k;
-        window.high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v))} << shift;
-        window.leadCapable |=
-            std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, upper)))} << shift;
+        const int shift = 16 * k;
+        put(window.high, v, shift);
+        put(window.leadCapable, _mm_or_si128(in(v, 0x81, 0x9F), in(v, 0xE0, 0xFC)), shift);
+        const __m128i not98 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x98)));
+        put(window.kanjiLead, _mm_or_si128(_mm_andnot_si128(not98, in(v, 0x89, 0x9F)), in(v, 0xE0, 0xE9)),
+            shift);
+        put(window.trailCapable, _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), in(v, 0x40, 0xFC)),
+            shift);
+        put(window.kana, in(v, 0xA1, 0xDF), shift);
     }
     return window;
 }
@@ -81,6 +99,15 @@ Cp932RoundTrip::Cp932RoundTrip(Cp932Codec& codec) {
             learn(std::string_view(pair, 2), byte * 0x100 + trail);
         }
     }
+    kanjiAndKanaKept_ = true;
+    for (unsigned byte = 0xA1; byte <= 0xDF; ++byte) kanjiAndKanaKept_ = kanjiAndKanaKept_ && kept_[byte];
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+        if (!fillsKanjiRow(lead)) continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            if (isCp932TrailByte(static_cast<unsigned char>(trail)))
+                kanjiAndKanaKept_ = kanjiAndKanaKept_ && kept_[lead * 0x100 + trail];
+        }
+    }
 }
 
 bool Cp932RoundTrip::keeps(std::string_view bytes) const {
@@ -95,21 +122,27 @@ bool Cp932RoundTrip::keeps(std::string_view bytes) const {
     // ASCII or not (95 5C).  The trails of a window come from the run starts
     // at odd offsets: adding them to the run clears those runs and flips
     // which offsets are trails; the sum's carry is a trail that is the next
-    // window's first byte.  Each lead's pair and each other byte above 7F
-    // is then looked up on its own, whatever the others gave.
+    // window's first byte.  A kanji or half-width katakana needs no look-up
+    // where the codec keeps them all; each other pair and byte above 7F is
+    // looked up on its own, whatever the others gave.
     constexpr std::uint64_t even = 0x5555555555555555U;
+    const std::uint64_t surelyKept = kanjiAndKanaKept_ ? ~std::uint64_t{0} : 0;
     std::uint64_t trailFirst = 0;          // the window starts with the trail of the last lead before it
-    std::array<unsigned char, 65> last{};  // the last window and zeros after, which no pair keeps
+    std::array<unsigned char, 64> copy{};  // of fewer than 64 bytes, then zeros that are ASCII
     bool kept = true;
     for (std::size_t at = 0; at < size; at += 64) {
-        const unsigned char* w = b + at;
-        // A window that is not the last always has the byte after it, the
-        // trail of a lead at its end.
-        if (size - at <= 64) {
-            std::memcpy(last.data(), w, size - at);
-            w = last.data();
-        }
-        const WindowBytes window = windowBytes(w);
+        const std::size_t count = std::min<std::size_t>(size - at, 64);
+        // A window that is not the last has the byte after it, the trail of
+        // a lead at its end.  The last is the last 64 bytes, of which the
+        // first ones were read already, or all the bytes and zeros after.
+        if (size < 64) std::memcpy(copy.data(), b, size);
+        const auto seen = size < 64 ? 0 : static_cast<int>(64 - count);
+        WindowBytes window = windowBytes(size < 64 ? copy.data() : b + at - seen);
+        window.high >>= seen;
+        window.leadCapable >>= seen;
+        window.kanjiLead >>= seen;
+        window.trailCapable >>= seen;
+        window.kana >>= seen;
         if (window.high == 0) {  // ASCII only, its first byte checked already if it was a trail
             trailFirst = 0;
             continue;
@@ -120,12 +153,19 @@ bool Cp932RoundTrip::keeps(std::string_view bytes) const {
         const std::uint64_t sum = oddStarts + capable;
         const std::uint64_t trails = (even ^ (sum << 1)) & follows;
         trailFirst = sum < oddStarts ? 1U : 0U;
-        for (std::uint64_t leads = capable & ~trails; leads != 0; leads &= leads - 1) {
+        std::uint64_t leads = capable & ~trails;
+        // A lead byte last is cut off; any other has its trail in bytes.
+        const std::uint64_t cutOff = at + 64 >= size ? leads & std::uint64_t{1} << (count - 1) : 0;
+        kept &= cutOff == 0;
+        leads &= ~cutOff & ~(window.kanjiLead & window.trailCapable >> 1 & surelyKept);
+        const auto* w = b + at;
+        for (; leads != 0; leads &= leads - 1) {
             const auto k = static_cast<unsigned>(std::countr_zero(leads));
             kept &= kept_[w[k] * 0x100U + w[k + 1]];
         }
-        for (std::uint64_t singles = window.high & ~window.leadCapable & ~trails; singles != 0;
-             singles &= singles - 1) {
+        for (std::uint64_t singles =
+                 window.high & ~window.leadCapable & ~trails & ~(window.kana & surelyKept);
+             singles != 0; singles &= singles - 1) {
             kept &= kept_[w[std::countr_zero(singles)]];
         }
         if (!kept) return false;

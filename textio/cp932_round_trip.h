@@ -22,6 +22,9 @@ public:
 
 private:
     std::bitset<0x10000> kept_;  // a single byte at its value, a pair at lead * 256 + trail
+    // Whether every half-width katakana and every pair in the rows filled
+    // with kanji is kept: most of a name or an address, then never looked up.
+    bool kanjiAndKanaKept_ = false;
 };
 
 }  // namespace numvora::textio

@@ -256,13 +256,14 @@ TEST(Cp932RoundTrip, KeepsCharactersAcrossSixtyFourByteWindows) {
         EXPECT_EQ(keepsBeforeATrail(roundTrip, c.bytes), c.kept) << testing::PrintToString(c.bytes);
 }
 
-// The code page with A0 and DF alone no characters, though they still trail
-// a lead byte (82 A0, 82 DF): which bytes alone come back is the codec's to
+// The code page with one byte alone no character, though it still trails a
+// lead byte (82 A0, 82 DF): which bytes alone come back is the codec's to
 // say, and a trail is never read as a character alone.
-class WithoutLoneA0OrDF final : public Cp932Codec {
+class WithoutLoneByte final : public Cp932Codec {
 public:
+    explicit WithoutLoneByte(char byte) : byte_(byte) {}
     void decode(std::string_view bytes, std::u16string& out) override {
-        if (bytes == "\xA0" || bytes == "\xDF") {
+        if (bytes == std::string_view(&byte_, 1)) {
             out += u'\uFFFD';
             return;
         }
@@ -273,6 +274,7 @@ public:
     }
 
 private:
+    char byte_;
     std::unique_ptr<Cp932Codec> codec_ = makeCp932Codec();
 };
 
@@ -283,9 +285,11 @@ private:
 // decodes and encodes again to itself; and the same bytes with each
 // character that is not kept put right, by one of the same shape, are kept
 // whole.  With the codec as it is, every byte alone that is not a lead
-// comes back, and with one where two of them do not.
+// comes back; with one where A0 alone does not, or DF, a half-width
+// katakana, does not.
 TEST(Cp932RoundTrip, KeepsRandomBytesAsTheCodecKeepsEachCharacter) {
-    std::unique_ptr<Cp932Codec> codecs[] = {makeCp932Codec(), std::make_unique<WithoutLoneA0OrDF>()};
+    std::unique_ptr<Cp932Codec> codecs[] = {makeCp932Codec(), std::make_unique<WithoutLoneByte>('\xA0'),
+                                            std::make_unique<WithoutLoneByte>('\xDF')};
     for (const auto& codec : codecs) {
         const Cp932RoundTrip roundTrip(*codec);
         // What the codec makes of each character, a single byte at its value, a
@@ -312,6 +316,7 @@ TEST(Cp932RoundTrip, KeepsRandomBytesAsTheCodecKeepsEachCharacter) {
         struct Walked {
             bool each = true;
             bool cutOff = false;
+            std::size_t lastNotKept = 0;  // where in bytes and in mended, which are as long
         };
         const auto walk = [&](std::string_view bytes, std::string& mended) {
             Walked walked;
@@ -325,6 +330,7 @@ TEST(Cp932RoundTrip, KeepsRandomBytesAsTheCodecKeepsEachCharacter) {
                     continue;
                 }
                 walked.each = false;
+                walked.lastNotKept = i - character.size();
                 if (!lead) {
                     mended += "\xB1";
                 } else if (character.size() == 1) {
@@ -363,6 +369,11 @@ TEST(Cp932RoundTrip, KeepsRandomBytesAsTheCodecKeepsEachCharacter) {
             const Walked walked = walk(bytes, mended);
             ASSERT_EQ(keepsBeforeATrail(roundTrip, bytes), walked.each) << testing::PrintToString(bytes);
             ASSERT_EQ(keepsBeforeATrail(roundTrip, mended), !walked.cutOff) << testing::PrintToString(mended);
+            // Put right but the last character that is not kept: not kept.
+            std::string allButLast = mended;
+            if (!walked.each) allButLast.replace(walked.lastNotKept, 2, bytes, walked.lastNotKept, 2);
+            ASSERT_EQ(keepsBeforeATrail(roundTrip, allButLast), walked.each)
+                << testing::PrintToString(allButLast);
         }
     }
 }
