@@ -31,12 +31,6 @@ std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c)
     }
 }
 
-// The position of the first c in bytes[i, size), or size.
-std::size_t find(const char* bytes, std::size_t i, std::size_t size, char c) {
-    const void* found = std::memchr(bytes + i, static_cast<unsigned char>(c), size - i);
-    return found == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-}
-
 // The position of the first quote in text from i, or its size, calling
 // at(k) on the way for each k, in order, where text[k] is the delimiter:
 // one pass over a field's bytes, sixteen at a time where SSE2 is, else
@@ -262,8 +256,9 @@ void CsvReader::parseKept(std::string_view text) {
                 break;
             }
             case State::InQuoted: {
-                const std::size_t quote = find(text.data(), i, size, '"');
-                if (!fieldNeedsQuotes_) fieldNeedsQuotes_ = find(text.data(), i, quote, delimiter) != quote;
+                // A delimiter inside makes the field need its quotes.
+                const std::size_t quote =
+                    quoteNotingDelimiters(text, i, delimiter, [&](std::size_t) { fieldNeedsQuotes_ = true; });
                 bytes_.append(text.data() + i, quote - i);
                 i = quote;
                 if (i < size) {
