@@ -96,11 +96,14 @@ char16_t CsvReader::defaultDelimiter(LineChunkReader::Encoding encoding) {
     return utf16 ? u'\t' : u',';
 }
 
+void CsvReader::takeDelimiter() {
+    if (delimiterKnown_) return;
+    delimiter_ = givenDelimiter_.value_or(defaultDelimiter(lines_.encoding()));
+    delimiterKnown_ = true;
+}
+
 void CsvReader::line(const LineText& text, LinePart /*part*/) {
-    if (!delimiterKnown_) {
-        delimiter_ = givenDelimiter_.value_or(defaultDelimiter(lines_.encoding()));
-        delimiterKnown_ = true;
-    }
+    takeDelimiter();
     if (state_ == State::StartRecord) keeping_ = keepsRecords();
     if (text.kept() && delimiter_ >= 0x40) {
         // Such a delimiter may be the second byte of a code page 932
@@ -125,6 +128,37 @@ void CsvReader::line(const LineText& text, LinePart /*part*/) {
     }
     if (state_ == State::StartRecord) return;
     goOnInPartsWhenOverLimit();
+}
+
+// What the lines' reader and line() do for a line of the piece, done here
+// for many without a call for each: the lines of a record kept as bytes
+// are split, and each read, where it is kept, as parseKept reads it.  A line
+// that is not kept, or one after it in its record, goes back to the lines'
+// reader, which hands it on as text.
+LineSink::WholeLinesRead CsvReader::readWholeLines(std::string_view bytes) {
+    takeDelimiter();
+    WholeLinesRead read;
+    // A delimiter of 40 or more may be the second byte of a character:
+    // such lines are read as text.
+    if (!keepsRecords() || delimiter_ >= 0x40) {
+        read.takesOffers = false;
+        return read;
+    }
+    while (read.bytes < bytes.size()) {
+        if (state_ == State::StartRecord) keeping_ = true;
+        if (!keeping_) break;
+        const std::size_t end = nextLineEnd(bytes, read.bytes);
+        const std::string_view line = bytes.substr(read.bytes, end - read.bytes);
+        const std::size_t first = LineChunkReader::firstNonAscii(line);
+        if (first != line.size() && !lines_.keepsWholeLine(line, first)) break;
+        parseKept(line);
+        if (state_ != State::StartRecord) goOnInPartsWhenOverLimit();
+        const std::size_t endSize = lineEndSize(bytes, end);
+        lineEnded(endSize == 2 ? LineEnd::CrLf : bytes[end] == '\r' ? LineEnd::Cr : LineEnd::Lf);
+        read.bytes = end + endSize;
+        ++read.lines;
+    }
+    return read;
 }
 
 // A record held longer than the limit is read as text, and handed on in

@@ -100,6 +100,9 @@ public:
     // The delimiter of an input in this encoding when none is given.
     static char16_t defaultDelimiter(LineChunkReader::Encoding encoding);
 
+    // Whole lines read at once, each as line() and lineEnded() read it,
+    // while each is ASCII or kept and goes on a record kept as bytes.
+    WholeLinesRead readWholeLines(std::string_view bytes) override;
     void line(const LineText& text, LinePart part) override;
     void lineEnded(LineEnd end) override;
     // The end of the input: hands on the last record, if any.
@@ -115,6 +118,7 @@ private:
     template <class Char>
     void appendText(std::basic_string_view<Char> text);
     void appendAscii(std::string_view ascii);
+    void takeDelimiter();
     void startRecord();
     void parseKept(std::string_view text);
     bool startsQuotedField(char16_t c);

@@ -180,12 +180,46 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
     if (encoding_ != Encoding::Utf16LE && encoding_ != Encoding::Utf16BE) {
         // CR and LF bytes are never part of a longer character in either
         // encoding, so the bytes themselves can be split.
-        const std::string_view rest = splitPiece(
-            bytes, crEnded_, [&](std::string_view segment, LineEnd end) { endLine(segment, end, sink); },
-            [&] {
-                if (reportLineEnds_) sink.lineEnded(LineEnd::LfAfterCr);
-            });
-        carry_.append(rest);
+        const auto lineFeedAfterCr = [&] {
+            if (reportLineEnds_) sink.lineEnded(LineEnd::LfAfterCr);
+        };
+        if (continuesCrLf(bytes, crEnded_)) {
+            bytes.remove_prefix(1);
+            lineFeedAfterCr();
+        }
+        bool offers = roundTrip_ != nullptr && (encoding_ == Encoding::Cp932 || encoding_ == Encoding::Utf8);
+        for (;;) {
+            if (offers && carry_.empty() && !overLimit_) {
+                // A CR at the end of the piece may be half of a CR LF pair:
+                // its line is not offered.
+                std::size_t whole = afterLastLineEnd(bytes);
+                if (whole == bytes.size() && endsInCr(bytes))
+                    whole = afterLastLineEnd(bytes.substr(0, whole - 1));
+                if (whole > 0) {
+                    const LineSink::WholeLinesRead read = sink.readWholeLines(bytes.substr(0, whole));
+                    linesEnded_ += read.lines;
+                    bytes.remove_prefix(read.bytes);
+                    offers = read.takesOffers;
+                }
+            }
+            // One line, and then another offer; or all of them.
+            std::size_t asLines = bytes.size();
+            if (offers) {
+                asLines = nextLineEnd(bytes, 0);
+                if (asLines < bytes.size()) asLines += lineEndSize(bytes, asLines);
+            }
+            asLines = std::min(asLines, bytes.size());
+            carry_.append(splitPiece(
+                bytes.substr(0, asLines), crEnded_,
+                [&](std::string_view segment, LineEnd end) { endLine(segment, end, sink); },
+                lineFeedAfterCr));
+            bytes.remove_prefix(asLines);
+            if (bytes.empty()) break;
+            // A CR that ended those lines inside the piece is a line end of
+            // its own: no LF follows it, since an LF after a CR is handed
+            // on with it.
+            crEnded_ = false;
+        }
     } else {
         const bool bigEndian = encoding_ == Encoding::Utf16BE;
         units_.clear();
@@ -277,10 +311,7 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
     // pieces would be, so that its text never depends on where the pieces
     // end.
     const bool ruled = part == LinePart::Whole && holdsWhole(encoding_, bytes.size(), lineLimit_);
-    if (part == LinePart::Whole && roundTrip_ != nullptr &&
-        (!ruled || readingToldByBytes(bytes, {encoding, leaning_}, lineSwitch_) == encoding) &&
-        (encoding == LineEncoding::Utf8 ? isWellFormedUtf8(bytes, false)
-                                        : roundTrip_->keeps(bytes.substr(firstOther)))) {
+    if (part == LinePart::Whole && keepsWholeLine(bytes, firstOther)) {
         sink.line(LineText::keptBytes(bytes), part);
         return;
     }
@@ -294,6 +325,15 @@ void LineChunkReader::emitBytes(std::string_view bytes, LinePart part, LineSink&
         codec_.decode(bytes, decoded_);
     }
     sink.line(LineText(std::u16string_view(decoded_)), part);
+}
+
+bool LineChunkReader::keepsWholeLine(std::string_view bytes, std::size_t firstOther) const {
+    if (roundTrip_ == nullptr) return false;
+    const LineEncoding encoding = encoding_ == Encoding::Utf8 ? LineEncoding::Utf8 : LineEncoding::Cp932;
+    const bool ruled = holdsWhole(encoding_, bytes.size(), lineLimit_);
+    return (!ruled || readingToldByBytes(bytes, {encoding, leaning_}, lineSwitch_) == encoding) &&
+           (encoding == LineEncoding::Utf8 ? isWellFormedUtf8(bytes, false)
+                                           : roundTrip_->keeps(bytes.substr(firstOther)));
 }
 
 bool holdsWhole(LineChunkReader::Encoding encoding, std::size_t unendedBytes, std::size_t lineLimit) {

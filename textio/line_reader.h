@@ -93,6 +93,21 @@ public:
     // After each line that a line end ended (not the last, unended one),
     // for a reader told to report them.
     virtual void lineEnded(LineEnd /*end*/) {}
+    // What the sink read of the whole lines offered to it: so many bytes,
+    // the first lines of those offered, after which the reader hands on the
+    // next line and offers the rest again; or, where the sink takes no
+    // offer, the rest of the piece as lines.
+    struct WholeLinesRead {
+        std::size_t bytes = 0;
+        std::size_t lines = 0;
+        bool takesOffers = true;
+    };
+    // A reader told to keep bytes offers the sink, at the start of each
+    // piece and after each line it hands on, the bytes of the whole lines
+    // that follow in the piece, of code page 932 or UTF-8: the sink may
+    // read the first of them itself, as line() and lineEnded() would be
+    // told them, with no call for each.  By default it reads none.
+    virtual WholeLinesRead readWholeLines(std::string_view /*bytes*/) { return {0, 0, false}; }
 
 protected:
     LineSink() = default;
@@ -179,6 +194,10 @@ public:
     // The lines so far read in the encoding other than the input's, counted
     // from this reader's first line.
     const OtherReadings& otherReadings() const { return otherReadings_; }
+    // Whether a whole line of the input's encoding (code page 932 or UTF-8)
+    // goes to the sink as LineText::keptBytes; firstOther is the position of
+    // its first non-ASCII byte.
+    bool keepsWholeLine(std::string_view bytes, std::size_t firstOther) const;
     // Takes the next piece and hands on the lines it completes.
     void feed(std::string_view bytes, LineSink& sink);
     // The end of the input: hands on the last, unended line if there is one.

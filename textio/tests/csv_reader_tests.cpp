@@ -126,6 +126,19 @@ TEST(CsvReader, ReadsFieldsAsPythonsCsvModuleDoesInPiecesOfAnySize) {
         // or follow a quote stay whole.
         {"\x95\x5C,\"\x83\x5C\"\r\n", {{{u"表", u"ソ"}, 1}}},
         {"\xEF\xBB\xBF\xE9\x9B\xBB\xE8\xA9\xB1,\"\xE4\xBD\x8F\n\xE6\x89\x80\"", {{{u"電話", u"住\n所"}, 1}}},
+        // The same once the encoding is known (a mark, a first line that
+        // is code page 932), where lines that come back as they are read
+        // are split many at a time: line ends inside quotes as they were,
+        // a doubled quote, an empty line, a line ended by CR last.
+        {"\xEF\xBB\xBF"
+         "n,\"1\r\n2\n3\r4\"\r\nm\r\n",
+         {{{u"n", u"1\r\n2\n3\r4"}, 1}, {{u"m"}, 5}}},
+        {"\x95\x5C\r\nn,\"1\r\n2\n3\r4\"\r\n\"a\"\"b\",\"c,d\"\r\n\r\nab\"c,\"d\"e\r",
+         {{{u"表"}, 1},
+          {{u"n", u"1\r\n2\n3\r4"}, 2},
+          {{u"a\"b", u"c,d"}, 6},
+          {{}, 7},
+          {{u"ab\"c", u"de"}, 8}}},
         // UTF-16 with its mark: tab-separated unless told otherwise.
         {utf16le(u"名前\t電話\r\n\"a\tb\"\t090,1\r\n"), {{{u"名前", u"電話"}, 1}, {{u"a\tb", u"090,1"}, 2}}},
         // A record of kept lines and lines read as text (≒ in its second
