@@ -24,7 +24,8 @@ constexpr bool fillsKanjiRow(unsigned lead) {
 }
 
 #ifdef __SSE2__
-// Of 64 bytes from w, bit k for byte k: what each byte may be in a character.
+// Of count bytes from w (up to 64, as if zeros followed), bit k for byte
+// k: what each byte may be in a character.
 struct WindowBytes {
     std::uint64_t high = 0;          // 80 to FF
     std::uint64_t leadCapable = 0;   // 81 to 9F, E0 to FC
@@ -33,7 +34,7 @@ struct WindowBytes {
     std::uint64_t kana = 0;          // A1 to DF: half-width katakana
 };
 
-WindowBytes windowBytes(const unsigned char* w) {
+WindowBytes windowBytes(const unsigned char* w, std::size_t count) {
     // Whether each byte is in first to last: a signed compare once first is
     // moved to -128.
     const auto in = [](__m128i v, int first, int last) {
@@ -44,8 +45,15 @@ WindowBytes windowBytes(const unsigned char* w) {
         mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes))} << shift;
     };
     WindowBytes window;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * k));
+    // Sixteen bytes at a time, as many as there are: the last few are read
+    // from a copy, with zeros after them.
+    for (int k = 0; 16 * static_cast<std::size_t>(k) < count; ++k) {
+        const std::size_t from = 16 * static_cast<std::size_t>(k);
+        std::array<unsigned char, 16> last{};
+        const unsigned char* chunk = w + from;
+        if (count - from < 16)
+            chunk = static_cast<unsigned char*>(std::memcpy(last.data(), chunk, count - from));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
         const int shift = 16 * k;
         put(window.high, v, shift);
         put(window.leadCapable, _mm_or_si128(in(v, 0x81, 0x9F), in(v, 0xE0, 0xFC)), shift);
@@ -127,22 +135,13 @@ bool Cp932RoundTrip::keeps(std::string_view bytes) const {
     // looked up on its own, whatever the others gave.
     constexpr std::uint64_t even = 0x5555555555555555U;
     const std::uint64_t surelyKept = kanjiAndKanaKept_ ? ~std::uint64_t{0} : 0;
-    std::uint64_t trailFirst = 0;          // the window starts with the trail of the last lead before it
-    std::array<unsigned char, 64> copy{};  // of fewer than 64 bytes, then zeros that are ASCII
+    std::uint64_t trailFirst = 0;  // the window starts with the trail of the last lead before it
     bool kept = true;
     for (std::size_t at = 0; at < size; at += 64) {
-        const std::size_t count = std::min<std::size_t>(size - at, 64);
         // A window that is not the last has the byte after it, the trail of
-        // a lead at its end.  The last is the last 64 bytes, of which the
-        // first ones were read already, or all the bytes and zeros after.
-        if (size < 64) std::memcpy(copy.data(), b, size);
-        const auto seen = size < 64 ? 0 : static_cast<int>(64 - count);
-        WindowBytes window = windowBytes(size < 64 ? copy.data() : b + at - seen);
-        window.high >>= seen;
-        window.leadCapable >>= seen;
-        window.kanjiLead >>= seen;
-        window.trailCapable >>= seen;
-        window.kana >>= seen;
+        // a lead at its end.
+        const std::size_t count = std::min<std::size_t>(size - at, 64);
+        const WindowBytes window = windowBytes(b + at, count);
         if (window.high == 0) {  // ASCII only, its first byte checked already if it was a trail
             trailFirst = 0;
             continue;
