@@ -34,9 +34,12 @@ std::size_t runEnd(std::basic_string_view<Char> text, std::size_t i, char16_t c)
 // The position of the first quote in text from i, or its size, calling
 // at(k) on the way for each k, in order, where text[k] is the delimiter:
 // one pass over a field's bytes, sixteen at a time where SSE2 is, else
-// eight, since most of them are neither.
+// eight, since most of them are neither.  The bytes from text.data() up to
+// readable may be read (the piece that text is in): the last sixteen or
+// fewer of text are then read at once too, and what is past text left out.
 template <class At>
-std::size_t quoteNotingDelimiters(std::string_view text, std::size_t i, char delimiter, At&& at) {
+std::size_t quoteNotingDelimiters(std::string_view text, std::size_t i, char delimiter, At&& at,
+                                  std::size_t readable) {
     const char* p = text.data();
     const std::size_t size = text.size();
     const auto noteEach = [&](std::size_t base, auto found, unsigned shift) {
@@ -58,6 +61,15 @@ std::size_t quoteNotingDelimiters(std::string_view text, std::size_t i, char del
             return i + stop;
         }
         noteEach(i, found, 1);
+    }
+    if (i < size && i + 16 <= readable) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned inText = (1U << (size - i)) - 1;
+        const auto quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes))) & inText;
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, delimiters)));
+        const unsigned before = quote != 0 ? (quote & (0U - quote)) - 1 : inText;
+        noteEach(i, found & before, 1);
+        return quote != 0 ? i + static_cast<std::size_t>(std::countr_zero(quote)) : size;
     }
 #else
     if constexpr (std::endian::native == std::endian::little) {
@@ -151,7 +163,7 @@ LineSink::WholeLinesRead CsvReader::readWholeLines(std::string_view bytes) {
         const std::string_view line = bytes.substr(read.bytes, end - read.bytes);
         const std::size_t first = LineChunkReader::firstNonAscii(line);
         if (first != line.size() && !lines_.keepsWholeLine(line, first)) break;
-        parseKept(line);
+        parseKept(line, bytes.size() - read.bytes);
         if (state_ != State::StartRecord) goOnInPartsWhenOverLimit();
         const std::size_t endSize = lineEndSize(bytes, end);
         lineEnded(endSize == 2 ? LineEnd::CrLf : bytes[end] == '\r' ? LineEnd::Cr : LineEnd::Lf);
@@ -251,7 +263,7 @@ void CsvReader::endKeptField(std::size_t at) {
 // target read kept lines in pieces of every size, and so both ways).  The
 // delimiter is below 80, the same byte in either encoding; below 40 it is
 // never a trail byte, and one of 40 to 7F is looked for only in ASCII lines.
-void CsvReader::parseKept(std::string_view text) {
+void CsvReader::parseKept(std::string_view text, std::size_t readable) {
     const char delimiter = static_cast<char>(delimiter_);
     const std::size_t size = text.size();
     std::size_t i = 0;
@@ -271,7 +283,7 @@ void CsvReader::parseKept(std::string_view text) {
                 const std::size_t at = bytes_.size();
                 const std::size_t from = i;
                 const std::size_t quote = quoteNotingDelimiters(
-                    text, i, delimiter, [&](std::size_t k) { endKeptField(at + (k - from)); });
+                    text, i, delimiter, [&](std::size_t k) { endKeptField(at + (k - from)); }, readable);
                 bytes_.append(text.data() + i, quote - i);
                 // Where a quote would open a field, a field starts.
                 const bool opens =
@@ -291,8 +303,8 @@ void CsvReader::parseKept(std::string_view text) {
             }
             case State::InQuoted: {
                 // A delimiter inside makes the field need its quotes.
-                const std::size_t quote =
-                    quoteNotingDelimiters(text, i, delimiter, [&](std::size_t) { fieldNeedsQuotes_ = true; });
+                const std::size_t quote = quoteNotingDelimiters(
+                    text, i, delimiter, [&](std::size_t) { fieldNeedsQuotes_ = true; }, readable);
                 bytes_.append(text.data() + i, quote - i);
                 i = quote;
                 if (i < size) {
@@ -352,7 +364,7 @@ template <class Char>
 void CsvReader::parse(std::basic_string_view<Char> text) {
     if constexpr (sizeof(Char) == 1) {
         if (keeping_) {
-            parseKept(text);
+            parseKept(text, text.size());
             return;
         }
     }

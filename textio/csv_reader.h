@@ -120,7 +120,8 @@ private:
     void appendAscii(std::string_view ascii);
     void takeDelimiter();
     void startRecord();
-    void parseKept(std::string_view text);
+    // The bytes from text.data() up to readable may be read.
+    void parseKept(std::string_view text, std::size_t readable);
     bool startsQuotedField(char16_t c);
     void openQuotedField();
     std::size_t afterQuoteInQuoted(char16_t c);
