@@ -133,12 +133,14 @@ TEST(CsvReader, ReadsFieldsAsPythonsCsvModuleDoesInPiecesOfAnySize) {
         {"\xEF\xBB\xBF"
          "n,\"1\r\n2\n3\r4\"\r\nm\r\n",
          {{{u"n", u"1\r\n2\n3\r4"}, 1}, {{u"m"}, 5}}},
-        {"\x95\x5C\r\nn,\"1\r\n2\n3\r4\"\r\n\"a\"\"b\",\"c,d\"\r\n\r\nab\"c,\"d\"e\r",
+        {"\x95\x5C\r\nn,\"1\r\n2\n3\r4\"\r\n\"a\"\"b\",\"c,d\"\r\n\r\nab\"c,\"d\"e\r\n\"q\",r\r\nend\r",
          {{{u"表"}, 1},
           {{u"n", u"1\r\n2\n3\r4"}, 2},
           {{u"a\"b", u"c,d"}, 6},
           {{}, 7},
-          {{u"ab\"c", u"de"}, 8}}},
+          {{u"ab\"c", u"de"}, 8},
+          {{u"q", u"r"}, 9},
+          {{u"end"}, 10}}},
         // UTF-16 with its mark: tab-separated unless told otherwise.
         {utf16le(u"名前\t電話\r\n\"a\tb\"\t090,1\r\n"), {{{u"名前", u"電話"}, 1}, {{u"a\tb", u"090,1"}, 2}}},
         // A record of kept lines and lines read as text (≒ in its second
