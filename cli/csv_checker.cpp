@@ -7,6 +7,7 @@
 #include "classify/result_line.h"
 #include "classify/written_number.h"
 #include "cli/record_writer.h"
+#include "textio/ascii.h"
 #include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
@@ -101,19 +102,20 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
     const bool copied = given.kept && !header && given.firstPart && given.lastPart && summary_ == nullptr &&
                         given.fieldCount() > 0 && form_.delimiter < 0x40 &&
                         (given.keptEncoding == textio::LineEncoding::Utf8) == utf8Out_;
-    const textio::CsvRecordPart part =
-        copied ? given : textio::asText(given, codec_, decodedText_, decodedEnds_);
     const std::size_t before = out_.size();
     saidCount_ = 0;
     try {
-        if (header) {
-            readHeader(part);
-        } else if (copied) {
-            copyWhole(part);
-        } else if (part.firstPart && part.lastPart) {
-            writeWhole(part);
+        if (copied) {
+            copyWhole(given);
         } else {
-            writePart(part);
+            const textio::CsvRecordPart part = textio::asText(given, codec_, decodedText_, decodedEnds_);
+            if (header) {
+                readHeader(part);
+            } else if (part.firstPart && part.lastPart) {
+                writeWhole(part);
+            } else {
+                writePart(part);
+            }
         }
     } catch (...) {
         out_.resize(before);
@@ -226,7 +228,26 @@ void CsvChecker::checkField(std::u16string_view field, std::size_t line) {
 }
 
 std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::size_t line) {
-    const classify::Outcome outcome = checkText(field, options_.lenient, read_);
+    return answerOf(checkText(field, options_.lenient, read_), line);
+}
+
+// The checked field of a record kept as bytes.  Plain ASCII, as most
+// numbers are, is checked as its bytes where the check is of the text
+// itself; anything else is read as text first.
+void CsvChecker::checkKeptField(const textio::CsvRecordPart& part) {
+    const std::string_view field = part.keptField(columns_.index);
+    if (!options_.lenient && textio::isAscii(field)) {
+        separator_ = {};
+        answers_.push_back(answerOf(classify::classifyNumber(field), part.firstLine));
+        return;
+    }
+    checkedText_.clear();
+    textio::decodeKeptFields(field, {}, part.keptEncoding, codec_, checkedText_, decodedEnds_);
+    checkField(checkedText_, part.firstLine);
+}
+
+// The answer of an outcome; a refusal is said of the line.
+std::optional<classify::Code> CsvChecker::answerOf(const classify::Outcome& outcome, std::size_t line) {
     if (outcome.error == classify::InputError::None) return outcome.code;
     say(line, messages_[outcome.error]);
     return std::nullopt;
@@ -282,12 +303,7 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // need it.  The delimiter, quote and line ends are ASCII bytes, which are
 // never part of a longer character in the bytes kept.
 void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
-    if (!answeredWithoutItsField(part)) {
-        checkedText_.clear();
-        textio::decodeKeptFields(part.keptField(columns_.index), {}, part.keptEncoding, codec_, checkedText_,
-                                 decodedEnds_);
-        checkField(checkedText_, part.firstLine);
-    }
+    if (!answeredWithoutItsField(part)) checkKeptField(part);
     countAnswers();
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     const char delimiter = static_cast<char>(form_.delimiter);

@@ -103,6 +103,8 @@ private:
     void compareWithFirstHeader(const textio::CsvRecordPart& part);
     void checkField(std::u16string_view field, std::size_t line);
     std::optional<classify::Code> check(std::u16string_view field, std::size_t line);
+    void checkKeptField(const textio::CsvRecordPart& part);
+    std::optional<classify::Code> answerOf(const classify::Outcome& outcome, std::size_t line);
     void countAnswers();
     bool answeredWithoutItsField(const textio::CsvRecordPart& part);
     void writeWhole(const textio::CsvRecordPart& part);
