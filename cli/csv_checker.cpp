@@ -1,6 +1,8 @@
 #include "cli/csv_checker.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "classify/check.h"
@@ -17,7 +19,7 @@ namespace {
 constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 // Room for what follows a record's fields: its answer, the digits and the
 // line end.
-constexpr std::size_t kLongestTail = 64;
+constexpr std::size_t kTailRoom = textio::AnswerBytes::kSlot + 64;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::u16string utf16(std::string_view text) {
@@ -308,16 +310,15 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     const char delimiter = static_cast<char>(form_.delimiter);
     const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
-    // Written through a pointer into room made once for the most the
-    // record can take (every byte a quote, doubled; each field's quotes and
-    // delimiter), then cut to what it took: a field costs a copy, not an
-    // append.
-    const std::size_t at = out_.size();
-    const std::size_t most = 2 * part.keptBytes.size() + 3 * width;
-    out_.reserve(at + most + kLongestTail);
-    out_.resize(at + most);
-    char* const start = out_.data();
-    char* o = start + at;
+    // Written through a pointer into room kept from record to record, for
+    // the most the record can take (every byte a quote, doubled; each
+    // field's quotes and delimiter; its tail), then appended whole: a field
+    // costs a copy, not an append, and no room is filled before it is
+    // written.
+    const std::size_t most = 2 * part.keptBytes.size() + 3 * width + kTailRoom;
+    if (copied_.size() < most) copied_.resize(most);
+    char* const start = copied_.data();
+    char* o = start;
     if (part.delimiter == form_.delimiter) {
         // Between the fields that the reader told need quotes, the kept
         // bytes are the record as it is written, delimiters and all: copied
@@ -346,10 +347,11 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
         }
     }
     o = std::fill_n(o, width - part.fieldCount(), delimiter);
-    out_.resize(static_cast<std::size_t>(o - start));
     if (answers_.size() == 1) {
-        writeTail(answers_.front(), true);
+        o = copyTail(answers_.front(), o);
+        out_.append(start, static_cast<std::size_t>(o - start));
     } else {
+        out_.append(start, static_cast<std::size_t>(o - start));
         writeTailOfSeveral(part.firstLine);
     }
 }
@@ -455,14 +457,26 @@ void CsvChecker::writeRow(std::size_t line) {
 }
 
 void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterFields) {
-    const std::string_view tail = tails_[classify::answerOf(answer)];
-    out_.append(tail.substr(afterFields ? 0 : 1));  // the delimiter is one byte in either encoding
-    if (!options_.lenient) return;
+    std::array<char, kTailRoom> tail;
+    const std::size_t skipped = afterFields ? 0 : 1;  // the delimiter is one byte in either encoding
+    const char* const end = copyTail(answer, tail.data());
+    out_.append(tail.data() + skipped, static_cast<std::size_t>(end - tail.data()) - skipped);
+}
+
+// Copies what follows a record's fields to out, which has kTailRoom bytes,
+// and returns its end: the answer's whole slot, a fixed size that needs no
+// call, of which only the answer's bytes count, then under --lenient the
+// digits and the line end.
+char* CsvChecker::copyTail(std::optional<classify::Code> answer, char* out) const {
+    const std::size_t slot = classify::answerOf(answer);
+    std::memcpy(out, tails_.slot(slot), textio::AnswerBytes::kSlot);
+    out += tails_[slot].size();
+    if (!options_.lenient) return out;
     if (answer) {
         const auto digits = classify::checkedDigits(read_);
-        out_.append(digits.data(), digits.size());
+        out = std::copy(digits.begin(), digits.end(), out);
     }
-    out_.append(form_.lineEnd.bytes);
+    return std::copy(form_.lineEnd.bytes.begin(), form_.lineEnd.bytes.end(), out);
 }
 
 // The answers of a field that holds several numbers, joined by its own

@@ -118,6 +118,7 @@ private:
     void put(char16_t asciiCharacter);
     void writeRow(std::size_t line);
     void writeTail(std::optional<classify::Code> answer, bool afterFields);
+    char* copyTail(std::optional<classify::Code> answer, char* out) const;
     void say(std::size_t line, std::string_view what);
     void writeTailOfSeveral(std::size_t line);
     std::u16string_view lineEnd() const;
@@ -158,6 +159,7 @@ private:
     std::u16string numbers_;
     std::u16string_view separator_;
     std::string out_;
+    std::vector<char> copied_;  // room for a kept record being copied, and its tail
     // The messages about the record being written, said once it is.
     struct Said {
         std::size_t line = 0;
