@@ -125,7 +125,8 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
         throw;
     }
     for (std::size_t i = 0; i < saidCount_; ++i)
-        diagnostics_.reportAtLine(inputName_, said_[i].line, said_[i].what);
+        diagnostics_.reportAtLine(inputName_, said_[i].line,
+                                  said_[i].lasting.empty() ? said_[i].made : said_[i].lasting);
     saidCount_ = 0;
     if (!header) flushWhenFull();
 }
@@ -135,7 +136,16 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
 void CsvChecker::say(std::size_t line, std::string_view what) {
     if (saidCount_ == said_.size()) said_.emplace_back();
     said_[saidCount_].line = line;
-    said_[saidCount_].what.assign(what);
+    said_[saidCount_].made.assign(what);
+    said_[saidCount_].lasting = {};
+    ++saidCount_;
+}
+
+// The same of a message that outlives the record, which is not copied.
+void CsvChecker::sayLasting(std::size_t line, std::string_view what) {
+    if (saidCount_ == said_.size()) said_.emplace_back();
+    said_[saidCount_].line = line;
+    said_[saidCount_].lasting = what;
     ++saidCount_;
 }
 
@@ -251,7 +261,7 @@ void CsvChecker::checkKeptField(const textio::CsvRecordPart& part) {
 // The answer of an outcome; a refusal is said of the line.
 std::optional<classify::Code> CsvChecker::answerOf(const classify::Outcome& outcome, std::size_t line) {
     if (outcome.error == classify::InputError::None) return outcome.code;
-    say(line, messages_[outcome.error]);
+    sayLasting(line, messages_[outcome.error]);
     return std::nullopt;
 }
 
@@ -267,7 +277,7 @@ void CsvChecker::countAnswers() {
 bool CsvChecker::answeredWithoutItsField(const textio::CsvRecordPart& part) {
     answers_.clear();
     if (part.unclosedQuoteLine) {
-        say(*part.unclosedQuoteLine, kUnclosedQuote);
+        sayLasting(*part.unclosedQuoteLine, kUnclosedQuote);
     } else if (columns_.index >= part.fieldCount()) {
         say(part.firstLine, "no field " + utf8(columnName_));
     } else {
@@ -381,7 +391,7 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
-    if (part.lastPart && part.unclosedQuoteLine) say(*part.unclosedQuoteLine, kUnclosedQuote);
+    if (part.lastPart && part.unclosedQuoteLine) sayLasting(*part.unclosedQuoteLine, kUnclosedQuote);
     if (summary_ != nullptr) {
         if (part.lastPart) summary_->add(std::nullopt);
         return;

@@ -120,6 +120,7 @@ private:
     void writeTail(std::optional<classify::Code> answer, bool afterFields);
     char* copyTail(std::optional<classify::Code> answer, char* out) const;
     void say(std::size_t line, std::string_view what);
+    void sayLasting(std::size_t line, std::string_view what);
     void writeTailOfSeveral(std::size_t line);
     std::u16string_view lineEnd() const;
     void flushWhenFull();
@@ -163,7 +164,8 @@ private:
     // The messages about the record being written, said once it is.
     struct Said {
         std::size_t line = 0;
-        std::string what;
+        std::string_view lasting;  // a message that outlives the record, else empty
+        std::string made;          // else the message, made for the record
     };
     std::vector<Said> said_;
     std::size_t saidCount_ = 0;
