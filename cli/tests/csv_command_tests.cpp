@@ -416,8 +416,8 @@ TEST(CsvCommand, AFieldCheckedInACopiedRecordIsAnsweredAsOneReadAsText) {
     };
     for (const std::u16string& field : fields) {
         SCOPED_TRACE(testing::PrintToString(cp932(field)));
-        const std::u16string input = u"a,tel,b,c\r\n\"山\"\"田\",x,\"東京,1\",z\r\n山田," + field +
-                                     u",\"東京\r\n\"\"丸の内\"\"\",z\r\n鈴木," + field + u"\r\n";
+        std::u16string input = u"a,tel,b,c\r\n\"山\"\"田\",x,\"東京,1\",z\r\n山田,";
+        input.append(field).append(u",\"東京\r\n\"\"丸の内\"\"\",z\r\n鈴木,").append(field).append(u"\r\n");
         for (const bool lenient : {false, true}) {
             std::vector<std::string> args = {"--column", "tel", "--delimiter", ","};
             if (lenient) args.emplace_back("--lenient");
