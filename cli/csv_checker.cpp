@@ -1,12 +1,15 @@
 #include "cli/csv_checker.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "classify/check.h"
 #include "classify/result_line.h"
 #include "classify/written_number.h"
 #include "cli/record_writer.h"
+#include "textio/ascii.h"
 #include "textio/message_words.h"
 #include "textio/unicode_forms.h"
 
@@ -16,7 +19,7 @@ namespace {
 constexpr std::size_t kFlushAt = std::size_t{1} << 19;
 // Room for what follows a record's fields: its answer, the digits and the
 // line end.
-constexpr std::size_t kLongestTail = 64;
+constexpr std::size_t kTailRoom = textio::AnswerBytes::kSlot + 64;
 constexpr std::string_view kUnclosedQuote = "quoted field not closed at the end of the input";
 
 std::u16string utf16(std::string_view text) {
@@ -101,19 +104,20 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
     const bool copied = given.kept && !header && given.firstPart && given.lastPart && summary_ == nullptr &&
                         given.fieldCount() > 0 && form_.delimiter < 0x40 &&
                         (given.keptEncoding == textio::LineEncoding::Utf8) == utf8Out_;
-    const textio::CsvRecordPart part =
-        copied ? given : textio::asText(given, codec_, decodedText_, decodedEnds_);
     const std::size_t before = out_.size();
     saidCount_ = 0;
     try {
-        if (header) {
-            readHeader(part);
-        } else if (copied) {
-            copyWhole(part);
-        } else if (part.firstPart && part.lastPart) {
-            writeWhole(part);
+        if (copied) {
+            copyWhole(given);
         } else {
-            writePart(part);
+            const textio::CsvRecordPart part = textio::asText(given, codec_, decodedText_, decodedEnds_);
+            if (header) {
+                readHeader(part);
+            } else if (part.firstPart && part.lastPart) {
+                writeWhole(part);
+            } else {
+                writePart(part);
+            }
         }
     } catch (...) {
         out_.resize(before);
@@ -121,7 +125,8 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
         throw;
     }
     for (std::size_t i = 0; i < saidCount_; ++i)
-        diagnostics_.reportAtLine(inputName_, said_[i].line, said_[i].what);
+        diagnostics_.reportAtLine(inputName_, said_[i].line,
+                                  said_[i].lasting.empty() ? said_[i].made : said_[i].lasting);
     saidCount_ = 0;
     if (!header) flushWhenFull();
 }
@@ -131,7 +136,16 @@ void CsvChecker::record(const textio::CsvRecordPart& given) {
 void CsvChecker::say(std::size_t line, std::string_view what) {
     if (saidCount_ == said_.size()) said_.emplace_back();
     said_[saidCount_].line = line;
-    said_[saidCount_].what.assign(what);
+    said_[saidCount_].made.assign(what);
+    said_[saidCount_].lasting = {};
+    ++saidCount_;
+}
+
+// The same of a message that outlives the record, which is not copied.
+void CsvChecker::sayLasting(std::size_t line, std::string_view what) {
+    if (saidCount_ == said_.size()) said_.emplace_back();
+    said_[saidCount_].line = line;
+    said_[saidCount_].lasting = what;
     ++saidCount_;
 }
 
@@ -226,9 +240,28 @@ void CsvChecker::checkField(std::u16string_view field, std::size_t line) {
 }
 
 std::optional<classify::Code> CsvChecker::check(std::u16string_view field, std::size_t line) {
-    const classify::Outcome outcome = checkText(field, options_.lenient, read_);
+    return answerOf(checkText(field, options_.lenient, read_), line);
+}
+
+// The checked field of a record kept as bytes.  Plain ASCII, as most
+// numbers are, is checked as its bytes where the check is of the text
+// itself; anything else is read as text first.
+void CsvChecker::checkKeptField(const textio::CsvRecordPart& part) {
+    const std::string_view field = part.keptField(columns_.index);
+    if (!options_.lenient && textio::isAscii(field)) {
+        separator_ = {};
+        answers_.push_back(answerOf(classify::classifyNumber(field), part.firstLine));
+        return;
+    }
+    checkedText_.clear();
+    textio::decodeKeptFields(field, {}, part.keptEncoding, codec_, checkedText_, decodedEnds_);
+    checkField(checkedText_, part.firstLine);
+}
+
+// The answer of an outcome; a refusal is said of the line.
+std::optional<classify::Code> CsvChecker::answerOf(const classify::Outcome& outcome, std::size_t line) {
     if (outcome.error == classify::InputError::None) return outcome.code;
-    say(line, messages_[outcome.error]);
+    sayLasting(line, messages_[outcome.error]);
     return std::nullopt;
 }
 
@@ -244,7 +277,7 @@ void CsvChecker::countAnswers() {
 bool CsvChecker::answeredWithoutItsField(const textio::CsvRecordPart& part) {
     answers_.clear();
     if (part.unclosedQuoteLine) {
-        say(*part.unclosedQuoteLine, kUnclosedQuote);
+        sayLasting(*part.unclosedQuoteLine, kUnclosedQuote);
     } else if (columns_.index >= part.fieldCount()) {
         say(part.firstLine, "no field " + utf8(columnName_));
     } else {
@@ -282,26 +315,20 @@ void CsvChecker::writeWhole(const textio::CsvRecordPart& part) {
 // need it.  The delimiter, quote and line ends are ASCII bytes, which are
 // never part of a longer character in the bytes kept.
 void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
-    if (!answeredWithoutItsField(part)) {
-        checkedText_.clear();
-        textio::decodeKeptFields(part.keptField(columns_.index), {}, part.keptEncoding, codec_, checkedText_,
-                                 decodedEnds_);
-        checkField(checkedText_, part.firstLine);
-    }
+    if (!answeredWithoutItsField(part)) checkKeptField(part);
     countAnswers();
     if (columns_.headerWidth && part.fieldCount() > *columns_.headerWidth) longer_.add({part.firstLine, 1});
     const char delimiter = static_cast<char>(form_.delimiter);
     const std::size_t width = std::max(part.fieldCount(), columns_.headerWidth.value_or(0));
-    // Written through a pointer into room made once for the most the
-    // record can take (every byte a quote, doubled; each field's quotes and
-    // delimiter), then cut to what it took: a field costs a copy, not an
-    // append.
-    const std::size_t at = out_.size();
-    const std::size_t most = 2 * part.keptBytes.size() + 3 * width;
-    out_.reserve(at + most + kLongestTail);
-    out_.resize(at + most);
-    char* const start = out_.data();
-    char* o = start + at;
+    // Written through a pointer into room kept from record to record, for
+    // the most the record can take (every byte a quote, doubled; each
+    // field's quotes and delimiter; its tail), then appended whole: a field
+    // costs a copy, not an append, and no room is filled before it is
+    // written.
+    const std::size_t most = 2 * part.keptBytes.size() + 3 * width + kTailRoom;
+    if (copied_.size() < most) copied_.resize(most);
+    char* const start = copied_.data();
+    char* o = start;
     if (part.delimiter == form_.delimiter) {
         // Between the fields that the reader told need quotes, the kept
         // bytes are the record as it is written, delimiters and all: copied
@@ -330,10 +357,11 @@ void CsvChecker::copyWhole(const textio::CsvRecordPart& part) {
         }
     }
     o = std::fill_n(o, width - part.fieldCount(), delimiter);
-    out_.resize(static_cast<std::size_t>(o - start));
     if (answers_.size() == 1) {
-        writeTail(answers_.front(), true);
+        o = copyTail(answers_.front(), o);
+        out_.append(start, static_cast<std::size_t>(o - start));
     } else {
+        out_.append(start, static_cast<std::size_t>(o - start));
         writeTailOfSeveral(part.firstLine);
     }
 }
@@ -363,7 +391,7 @@ void CsvChecker::writePart(const textio::CsvRecordPart& part) {
         raiseStatus(1);
         fieldsWritten_ = 0;
     }
-    if (part.lastPart && part.unclosedQuoteLine) say(*part.unclosedQuoteLine, kUnclosedQuote);
+    if (part.lastPart && part.unclosedQuoteLine) sayLasting(*part.unclosedQuoteLine, kUnclosedQuote);
     if (summary_ != nullptr) {
         if (part.lastPart) summary_->add(std::nullopt);
         return;
@@ -439,14 +467,26 @@ void CsvChecker::writeRow(std::size_t line) {
 }
 
 void CsvChecker::writeTail(std::optional<classify::Code> answer, bool afterFields) {
-    const std::string_view tail = tails_[classify::answerOf(answer)];
-    out_.append(tail.substr(afterFields ? 0 : 1));  // the delimiter is one byte in either encoding
-    if (!options_.lenient) return;
+    std::array<char, kTailRoom> tail;
+    const std::size_t skipped = afterFields ? 0 : 1;  // the delimiter is one byte in either encoding
+    const char* const end = copyTail(answer, tail.data());
+    out_.append(tail.data() + skipped, static_cast<std::size_t>(end - tail.data()) - skipped);
+}
+
+// Copies what follows a record's fields to out, which has kTailRoom bytes,
+// and returns its end: the answer's whole slot, a fixed size that needs no
+// call, of which only the answer's bytes count, then under --lenient the
+// digits and the line end.
+char* CsvChecker::copyTail(std::optional<classify::Code> answer, char* out) const {
+    const std::size_t slot = classify::answerOf(answer);
+    std::memcpy(out, tails_.slot(slot), textio::AnswerBytes::kSlot);
+    out += tails_[slot].size();
+    if (!options_.lenient) return out;
     if (answer) {
         const auto digits = classify::checkedDigits(read_);
-        out_.append(digits.data(), digits.size());
+        out = std::copy(digits.begin(), digits.end(), out);
     }
-    out_.append(form_.lineEnd.bytes);
+    return std::copy(form_.lineEnd.bytes.begin(), form_.lineEnd.bytes.end(), out);
 }
 
 // The answers of a field that holds several numbers, joined by its own

@@ -103,6 +103,8 @@ private:
     void compareWithFirstHeader(const textio::CsvRecordPart& part);
     void checkField(std::u16string_view field, std::size_t line);
     std::optional<classify::Code> check(std::u16string_view field, std::size_t line);
+    void checkKeptField(const textio::CsvRecordPart& part);
+    std::optional<classify::Code> answerOf(const classify::Outcome& outcome, std::size_t line);
     void countAnswers();
     bool answeredWithoutItsField(const textio::CsvRecordPart& part);
     void writeWhole(const textio::CsvRecordPart& part);
@@ -116,7 +118,9 @@ private:
     void put(char16_t asciiCharacter);
     void writeRow(std::size_t line);
     void writeTail(std::optional<classify::Code> answer, bool afterFields);
+    char* copyTail(std::optional<classify::Code> answer, char* out) const;
     void say(std::size_t line, std::string_view what);
+    void sayLasting(std::size_t line, std::string_view what);
     void writeTailOfSeveral(std::size_t line);
     std::u16string_view lineEnd() const;
     void flushWhenFull();
@@ -156,10 +160,12 @@ private:
     std::u16string numbers_;
     std::u16string_view separator_;
     std::string out_;
+    std::vector<char> copied_;  // room for a kept record being copied, and its tail
     // The messages about the record being written, said once it is.
     struct Said {
         std::size_t line = 0;
-        std::string what;
+        std::string_view lasting;  // a message that outlives the record, else empty
+        std::string made;          // else the message, made for the record
     };
     std::vector<Said> said_;
     std::size_t saidCount_ = 0;

@@ -29,17 +29,26 @@ void Diagnostics::report(std::string_view file, std::string_view what) {
     flushWhenFull();
 }
 
+// Made in room of its size, written through a pointer: a part costs a
+// copy, not an append (some inputs have a message for every few lines).
 void Diagnostics::reportAtLine(std::string_view file, std::size_t line, std::string_view what) {
     std::array<char, 24> number{};
-    const auto end = std::to_chars(number.data(), number.data() + number.size(), line).ptr;
+    const std::string_view digits(
+        number.data(),
+        static_cast<std::size_t>(std::to_chars(number.data(), number.data() + number.size(), line).ptr -
+                                 number.data()));
     const std::size_t before = buffer_.size();
-    try {
-        buffer_.append(kProgram).append(": ").append(file).append(":");
-        buffer_.append(number.data(), end).append(": ").append(what).append("\n");
-    } catch (...) {
-        buffer_.resize(before);
-        throw;
-    }
+    buffer_.resize(before + kProgram.size() + file.size() + digits.size() + what.size() + 6);
+    char* o = buffer_.data() + before;
+    const auto put = [&o](std::string_view part) { o = std::copy(part.begin(), part.end(), o); };
+    put(kProgram);
+    put(": ");
+    put(file);
+    put(":");
+    put(digits);
+    put(": ");
+    put(what);
+    put("\n");
     flushWhenFull();
 }
 

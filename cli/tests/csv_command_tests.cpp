@@ -395,6 +395,48 @@ TEST(CsvCommand, FieldsCopiedAsBytesAreQuotedAsFieldsReadAsText) {
               cp932(u"a,tel,answer\r\n") + "\x81\x60" + cp932(u",09012345678,ツーカーセルラー 東海\r\n"));
 }
 
+// The checked field of a record whose bytes are copied is checked as its
+// bytes where they are ASCII and read as text where not: either way its
+// answer, digits and messages are those of the same record read as text,
+// plain and lenient, after fields with quotes doubled and in a record cut
+// short.
+TEST(CsvCommand, AFieldCheckedInACopiedRecordIsAnsweredAsOneReadAsText) {
+    const std::u16string fields[] = {
+        u"09012345678",
+        u"０９０１２３４５６７８",
+        u"090-1234-5678",
+        u"",
+        u"0901234567",
+        u"abc",
+        u"\"09012345678\"",
+        u"'07050171234",
+        u"+81 90-1234-5678",
+        u" 09012345678 ",
+        u"080-1950-1234 ::: 03-1234-5678",
+    };
+    for (const std::u16string& field : fields) {
+        SCOPED_TRACE(testing::PrintToString(cp932(field)));
+        std::u16string input = u"a,tel,b,c\r\n\"山\"\"田\",x,\"東京,1\",z\r\n山田,";
+        input.append(field).append(u",\"東京\r\n\"\"丸の内\"\"\",z\r\n鈴木,").append(field).append(u"\r\n");
+        for (const bool lenient : {false, true}) {
+            std::vector<std::string> args = {"--column", "tel", "--delimiter", ","};
+            if (lenient) args.emplace_back("--lenient");
+            const CommandResult copied = runCommand(args, cp932(input));
+            args.insert(args.end(), {"--encoding", "cp932"});
+            const CommandResult read = runCommand(args, utf16le(input));
+            EXPECT_EQ(copied.out, read.out) << lenient;
+            EXPECT_EQ(copied.err, read.err) << lenient;
+            EXPECT_EQ(copied.status, read.status) << lenient;
+        }
+    }
+    // What the text reading gives, so that the two cannot be wrong alike.
+    const CommandResult r = runCommand({"--column", "tel", "--lenient"},
+                                       cp932(u"a,tel,b\r\n\"山\"\"田\",090-1234-5678\r\n山田,x\r\n"));
+    EXPECT_EQ(r.out, cp932(u"a,tel,b,answer,number\r\n\"山\"\"田\",090-1234-5678,,ツーカーセルラー 東海,"
+                           u"09012345678\r\n山田,x,,エラー,\r\n"));
+    EXPECT_EQ(r.err, "numvora-check: -:3: 数字を入力してください。\n");
+}
+
 // A character that code page 932 cannot hold is written as "?" and named,
 // in the header and in a record, and the run ends with exit status 2, over
 // the 1 of a record answered エラー.
