@@ -55,6 +55,13 @@ WindowBytes windowBytes(const unsigned char* w, std::size_t count) {
             chunk = static_cast<unsigned char*>(std::memcpy(last.data(), chunk, count - from));
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
         const int shift = 16 * k;
+        // Sixteen ASCII bytes (a number, an address in mail) lead nothing
+        // and are nothing alone; only the first may be a trail, of a lead
+        // before them.
+        if (_mm_movemask_epi8(v) == 0) {
+            if (chunk[0] >= 0x40 && chunk[0] != 0x7F) window.trailCapable |= std::uint64_t{1} << shift;
+            continue;
+        }
         put(window.high, v, shift);
         put(window.leadCapable, _mm_or_si128(in(v, 0x81, 0x9F), in(v, 0xE0, 0xFC)), shift);
         const __m128i not98 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x98)));

@@ -348,7 +348,7 @@ TEST(Cp932RoundTrip, KeepsRandomBytesAsTheCodecKeepsEachCharacter) {
             bool leads;
         } classes[] = {{0x81, 0x9F, 3, true},  {0xE0, 0xFC, 2, true},  {0xA1, 0xDF, 2, false},
                        {0x40, 0x7E, 2, false}, {0x80, 0x80, 1, false}, {0xA0, 0xA0, 1, false},
-                       {0xFD, 0xFF, 1, false}, {0x00, 0x3F, 1, false}};
+                       {0xFD, 0xFF, 1, false}, {0x00, 0x3F, 1, false}, {0x7F, 0x7F, 1, false}};
         std::vector<unsigned> weights;
         for (const auto& c : classes) weights.push_back(c.weight);
         std::discrete_distribution<std::size_t> pickClass(weights.begin(), weights.end());
