@@ -157,7 +157,7 @@ LineSink::WholeLinesRead CsvReader::readWholeLines(std::string_view bytes) {
         return read;
     }
     while (read.bytes < bytes.size()) {
-        if (state_ == State::StartRecord) keeping_ = true;
+        if (state_ == State::StartRecord) keeping_ = keepsRecords();
         if (!keeping_) break;
         const std::size_t end = nextLineEnd(bytes, read.bytes);
         const std::string_view line = bytes.substr(read.bytes, end - read.bytes);

@@ -208,7 +208,6 @@ void LineChunkReader::split(std::string_view bytes, LineSink& sink) {
                 asLines = nextLineEnd(bytes, 0);
                 if (asLines < bytes.size()) asLines += lineEndSize(bytes, asLines);
             }
-            asLines = std::min(asLines, bytes.size());
             carry_.append(splitPiece(
                 bytes.substr(0, asLines), crEnded_,
                 [&](std::string_view segment, LineEnd end) { endLine(segment, end, sink); },
